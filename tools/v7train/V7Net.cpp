@@ -23,63 +23,84 @@ Real TanhViaLogistic(Real x) {
 
 namespace {
 
-// y[0..cols) += sum_r c[r * cstride] * a[r][0..cols): rows four at a time, so that y is loaded
-// and stored once per four rows and the inner loop vectorises over the columns.
-template <typename Real>
-void AxpyRows(const Real *c, ptrdiff_t cstride, int rows, const Real *a, int cols, Real *y) {
-    int r = 0;
-    for (; r + 4 <= rows; r += 4) {
-        Real c0 = c[r * cstride], c1 = c[(r + 1) * cstride], c2 = c[(r + 2) * cstride],
-             c3 = c[(r + 3) * cstride];
-        if (c0 == 0 && c1 == 0 && c2 == 0 && c3 == 0)
-            continue;
-        const Real *a0 = a + size_t(r) * cols, *a1 = a0 + cols, *a2 = a1 + cols, *a3 = a2 + cols;
+// A tile of R rows by W columns of the product below, kept in registers over all of k.
+template <typename Real, int R, int W>
+void MulAddTile(const Real *const *a, ptrdiff_t astride, int K, const Real *b, ptrdiff_t bstride,
+                Real *const *y, int c0) {
+    Real acc[R][W];
+    for (int r = 0; r < R; ++r)
+        for (int j = 0; j < W; ++j)
+            acc[r][j] = y[r][c0 + j];
+    for (int k = 0; k < K; ++k) {
+        const Real *bk = b + k * bstride;
+        for (int r = 0; r < R; ++r) {
+            Real ar = a[r][k * astride];
 #pragma omp simd
-        for (int k = 0; k < cols; ++k)
-            y[k] += c0 * a0[k] + c1 * a1[k] + c2 * a2[k] + c3 * a3[k];
+            for (int j = 0; j < W; ++j)
+                acc[r][j] += ar * bk[j];
+        }
     }
-    for (; r < rows; ++r) {
-        Real c0 = c[r * cstride];
-        if (c0 == 0)
-            continue;
-        const Real *a0 = a + size_t(r) * cols;
-#pragma omp simd
-        for (int k = 0; k < cols; ++k)
-            y[k] += c0 * a0[k];
+    for (int r = 0; r < R; ++r)
+        for (int j = 0; j < W; ++j)
+            y[r][c0 + j] = acc[r][j];
+}
+
+template <typename Real, int W>
+void MulAddStrip(int m, const Real *const *a, ptrdiff_t astride, int K, const Real *b,
+                 ptrdiff_t bstride, Real *const *y, int c0) {
+    int i = 0;
+    for (; i + 8 <= m; i += 8)
+        MulAddTile<Real, 8, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
+    switch (m - i) {
+        case 7:
+            return MulAddTile<Real, 7, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
+        case 6:
+            return MulAddTile<Real, 6, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
+        case 5:
+            return MulAddTile<Real, 5, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
+        case 4:
+            return MulAddTile<Real, 4, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
+        case 3:
+            return MulAddTile<Real, 3, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
+        case 2:
+            return MulAddTile<Real, 2, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
+        case 1:
+            return MulAddTile<Real, 1, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
+        default:
+            return;
     }
 }
 
-// y[o] += sum_k w[o][k] v[k] (the output layer: few rows, long ones)
+// y[i][0..cols) += sum_k a[i][k * astride] * b[k * bstride + 0..cols) for i < m: the rows of
+// y eight at a time, in column strips that stay in registers while k runs, so that each row of
+// b is loaded once per eight rows of y; strips outermost, so that a strip of b stays in the
+// first-level cache while the rows of y pass.
 template <typename Real>
-void MatVec(const Real *w, int out, int in, const Real *v, Real *y) {
-    for (int o = 0; o < out; ++o) {
-        const Real *wo = w + size_t(o) * in;
-        Real s = 0;
-#pragma omp simd reduction(+ : s)
-        for (int k = 0; k < in; ++k)
-            s += wo[k] * v[k];
-        y[o] += s;
-    }
+void MulAdd(int m, const Real *const *a, ptrdiff_t astride, int K, const Real *b, ptrdiff_t bstride,
+            int cols, Real *const *y) {
+    constexpr int kWide = 128 / int(sizeof(Real));
+    if (m <= 0 || K <= 0)
+        return;
+    int c = 0;
+    for (; c + kWide <= cols; c += kWide)
+        MulAddStrip<Real, kWide>(m, a, astride, K, b, bstride, y, c);
+    for (; c + kWide / 2 <= cols; c += kWide / 2)
+        MulAddStrip<Real, kWide / 2>(m, a, astride, K, b, bstride, y, c);
+    for (; c + kWide / 4 <= cols; c += kWide / 4)
+        MulAddStrip<Real, kWide / 4>(m, a, astride, K, b, bstride, y, c);
+    for (; c + 4 <= cols; c += 4)
+        MulAddStrip<Real, 4>(m, a, astride, K, b, bstride, y, c);
+    for (; c < cols; ++c)
+        MulAddStrip<Real, 1>(m, a, astride, K, b, bstride, y, c);
 }
 
-// y[k] += sum_o w[o][k] d[o]
-template <typename Real>
-void MatTVec(const Real *w, int out, int in, const Real *d, Real *y) {
-    AxpyRows(d, 1, out, w, in, y);
-}
-
-// gw[o][k] += d[o] * v[k]
-template <typename Real>
-void Outer(const Real *d, int out, const Real *v, int in, Real *gw) {
-    for (int o = 0; o < out; ++o) {
-        Real g = d[o];
-        if (g == 0)
-            continue;
-        Real *go = gw + size_t(o) * in;
-#pragma omp simd
-        for (int k = 0; k < in; ++k)
-            go[k] += g * v[k];
-    }
+// Row pointers base + i * stride, i < m.
+template <typename Ptr>
+void Rows(std::vector<Ptr> &v, typename std::vector<Ptr>::value_type base, int m,
+          ptrdiff_t stride) {
+    v.resize(size_t(std::max(m, 0)));
+    for (int i = 0; i < m; ++i)
+        v[size_t(i)] = base + i * stride;
 }
 
 // The transpose of a rows x cols matrix.
@@ -114,241 +135,342 @@ V7Net<Real>::V7Net() {
                                   : L.Get(h + "_to_output").offset;
         }
     outBias_ = L.Get("bias_to_output").offset;
+    seqs_.resize(1);
 }
 
 template <typename Real>
-void V7Net<Real>::LstmForward(Lstm &L, const Real *x) {
-    const int T = L.T, n = L.n, g4 = 4 * n;
+const Real *V7Net<Real>::LevelInput(const Seq &q, int l) const {
+    return l == 0 ? q.input : q.sub[l - 1].data();
+}
+
+template <typename Real>
+void V7Net<Real>::LstmForward(int l, int d) {
+    const Lstm &L = lv_[l].d[d];
+    const int n = L.n, g4 = 4 * n;
     const Real *P = params.data();
-    L.z.assign(size_t(T) * g4, Real(0));
     Transpose(P + L.wx, g4, L.in, wxT_);
     Transpose(P + L.wr, g4, n, wrT_);
-    for (int t = 0; t < T; ++t) {
-        Real *z = L.z.data() + size_t(t) * g4;
-        std::copy(P + L.b, P + L.b + g4, z);
-        AxpyRows(x + size_t(t) * L.in, 1, L.in, wxT_.data(), g4, z);
+    for (Seq &q : seqs_) {
+        LstmState &S = q.s[l][d];
+        const int T = q.T[l];
+        S.z.resize(size_t(T) * g4);
+        for (int t = 0; t < T; ++t)
+            std::copy(P + L.b, P + L.b + g4, S.z.data() + size_t(t) * g4);
+        Rows(a_, LevelInput(q, l), T, L.in);
+        Rows(y_, S.z.data(), T, g4);
+        MulAdd(T, a_.data(), 1, L.in, wxT_.data(), g4, g4, y_.data());
+        for (auto *v : {&S.gi, &S.gf, &S.gg, &S.go, &S.c, &S.tc, &S.h})
+            v->resize(size_t(T) * n);
     }
-    for (auto *v : {&L.gi, &L.gf, &L.gg, &L.go, &L.c, &L.tc, &L.h})
-        v->assign(size_t(T) * n, Real(0));
     const Real *peep = P + L.peep;
-    for (int step = 0; step < T; ++step) {
-        int t = L.dir > 0 ? step : T - 1 - step;
-        int prev = t - L.dir;
-        bool hasPrev = prev >= 0 && prev < T;
-        Real *z = L.z.data() + size_t(t) * g4;
-        if (hasPrev)
-            AxpyRows(L.h.data() + size_t(prev) * n, 1, n, wrT_.data(), g4, z);
-        const Real *cp = hasPrev ? L.c.data() + size_t(prev) * n : nullptr;
-        for (int j = 0; j < n; ++j) {
-            Real ai = z[4 * j], af = z[4 * j + 1];
-            if (hasPrev) {
-                ai += peep[3 * j] * cp[j];
-                af += peep[3 * j + 1] * cp[j];
+    // Step `step` of every sequence longer than that: frame `step` going forward, frame
+    // T - 1 - step going backward; the longest sequences first, so those still running are a
+    // prefix of order_.
+    int active = int(order_.size());
+    const int steps = order_.empty() ? 0 : seqs_[size_t(order_[0])].T[l];
+    for (int step = 0; step < steps; ++step) {
+        while (active > 0 && seqs_[size_t(order_[size_t(active - 1)])].T[l] <= step)
+            --active;
+        auto frame = [&](const Seq &q) { return L.dir > 0 ? step : q.T[l] - 1 - step; };
+        if (step > 0) {
+            a_.resize(size_t(active));
+            y_.resize(size_t(active));
+            for (int i = 0; i < active; ++i) {
+                Seq &q = seqs_[size_t(order_[size_t(i)])];
+                int t = frame(q);
+                a_[size_t(i)] = q.s[l][d].h.data() + size_t(t - L.dir) * n;
+                y_[size_t(i)] = q.s[l][d].z.data() + size_t(t) * g4;
             }
-            z[4 * j] = ai;
-            z[4 * j + 1] = af;
-            Real i = Logistic(ai), f = Logistic(af), g = TanhViaLogistic(z[4 * j + 2]);
-            Real c = i * g + (hasPrev ? f * cp[j] : Real(0));
-            Real ao = z[4 * j + 3] + peep[3 * j + 2] * c;
-            z[4 * j + 3] = ao;
-            Real o = Logistic(ao), tc = TanhViaLogistic(c);
-            size_t k = size_t(t) * n + j;
-            L.gi[k] = i;
-            L.gf[k] = f;
-            L.gg[k] = g;
-            L.go[k] = o;
-            L.c[k] = c;
-            L.tc[k] = tc;
-            L.h[k] = o * tc;
+            MulAdd(active, a_.data(), 1, n, wrT_.data(), g4, g4, y_.data());
+        }
+        const bool hasPrev = step > 0;
+        for (int i = 0; i < active; ++i) {
+            Seq &q = seqs_[size_t(order_[size_t(i)])];
+            LstmState &S = q.s[l][d];
+            const int t = frame(q);
+            Real *z = S.z.data() + size_t(t) * g4;
+            const Real *cp = hasPrev ? S.c.data() + size_t(t - L.dir) * n : nullptr;
+            for (int j = 0; j < n; ++j) {
+                Real ai = z[4 * j], af = z[4 * j + 1];
+                if (hasPrev) {
+                    ai += peep[3 * j] * cp[j];
+                    af += peep[3 * j + 1] * cp[j];
+                }
+                z[4 * j] = ai;
+                z[4 * j + 1] = af;
+                Real ig = Logistic(ai), f = Logistic(af), g = TanhViaLogistic(z[4 * j + 2]);
+                Real c = ig * g + (hasPrev ? f * cp[j] : Real(0));
+                Real ao = z[4 * j + 3] + peep[3 * j + 2] * c;
+                z[4 * j + 3] = ao;
+                Real o = Logistic(ao), tc = TanhViaLogistic(c);
+                size_t k = size_t(t) * n + j;
+                S.gi[k] = ig;
+                S.gf[k] = f;
+                S.gg[k] = g;
+                S.go[k] = o;
+                S.c[k] = c;
+                S.tc[k] = tc;
+                S.h[k] = o * tc;
+            }
         }
     }
 }
 
 template <typename Real>
-void V7Net<Real>::LstmBackward(Lstm &L, const Real *x, const std::vector<Real> &dh, Real *dx,
+void V7Net<Real>::LstmBackward(int l, int d, const std::vector<int> &order,
                                std::vector<Real> &grad) {
-    const int T = L.T, n = L.n, g4 = 4 * n;
+    const Lstm &L = lv_[l].d[d];
+    const int n = L.n, g4 = 4 * n;
     const Real *P = params.data();
     const Real *peep = P + L.peep;
     Real *gpeep = grad.data() + L.peep;
-    std::vector<Real> dz(size_t(T) * g4, Real(0)), dhCur(n), carry(n, Real(0)), newCarry(n);
-    std::vector<Real> rec(n, Real(0));
-    for (int step = T - 1; step >= 0; --step) {
-        int t = L.dir > 0 ? step : T - 1 - step;
-        int prev = t - L.dir;
-        bool hasPrev = prev >= 0 && prev < T;
-        const Real *cp = hasPrev ? L.c.data() + size_t(prev) * n : nullptr;
-        Real *d = dz.data() + size_t(t) * g4;
-        for (int j = 0; j < n; ++j) {
-            size_t k = size_t(t) * n + j;
-            Real dhj = dh[k] + rec[j];
-            Real i = L.gi[k], f = L.gf[k], g = L.gg[k], o = L.go[k], tc = L.tc[k], c = L.c[k];
-            Real dao = dhj * tc * o * (1 - o);
-            Real dc = dhj * o * (1 - tc * tc) + dao * peep[3 * j + 2] + carry[j];
-            Real dai = dc * g * i * (1 - i);
-            Real dzg = dc * i * (1 - g * g);
-            Real daf = 0;
-            if (hasPrev) {
-                daf = dc * cp[j] * f * (1 - f);
-                newCarry[j] = dc * f + dai * peep[3 * j] + daf * peep[3 * j + 1];
-                gpeep[3 * j] += dai * cp[j];
-                gpeep[3 * j + 1] += daf * cp[j];
-            } else {
-                newCarry[j] = 0;
-            }
-            gpeep[3 * j + 2] += dao * c;
-            d[4 * j] = dai;
-            d[4 * j + 1] = daf;
-            d[4 * j + 2] = dzg;
-            d[4 * j + 3] = dao;
-        }
-        std::swap(carry, newCarry);
-        std::fill(rec.begin(), rec.end(), Real(0));
-        if (hasPrev)
-            MatTVec(P + L.wr, g4, n, d, rec.data());
+    for (int s : order) {
+        LstmState &S = seqs_[size_t(s)].s[l][d];
+        S.dz.assign(size_t(seqs_[size_t(s)].T[l]) * g4, Real(0));
+        S.carry.assign(size_t(n), Real(0));
+        S.rec.assign(size_t(n), Real(0));
     }
-    // Weight gradients after the time loop, row by row, so that each gradient row stays in
-    // the first-level cache while the frames stream past.
+    // The forward steps backwards: sequences join as their last step comes up and all end at
+    // step 0, so those running are again a prefix of `order`.
+    int active = 0;
+    const int steps = order.empty() ? 0 : seqs_[size_t(order[0])].T[l];
+    for (int step = steps - 1; step >= 0; --step) {
+        while (active < int(order.size()) && seqs_[size_t(order[size_t(active)])].T[l] > step)
+            ++active;
+        const bool hasPrev = step > 0;
+        for (int i = 0; i < active; ++i) {
+            Seq &q = seqs_[size_t(order[size_t(i)])];
+            LstmState &S = q.s[l][d];
+            const int t = L.dir > 0 ? step : q.T[l] - 1 - step;
+            const Real *cp = hasPrev ? S.c.data() + size_t(t - L.dir) * n : nullptr;
+            Real *dzt = S.dz.data() + size_t(t) * g4;
+            Real *carry = S.carry.data();
+            const Real *rec = S.rec.data();
+            for (int j = 0; j < n; ++j) {
+                size_t k = size_t(t) * n + j;
+                Real dhj = S.dh[k] + rec[j];
+                Real ig = S.gi[k], f = S.gf[k], g = S.gg[k], o = S.go[k], tc = S.tc[k], c = S.c[k];
+                Real dao = dhj * tc * o * (1 - o);
+                Real dc = dhj * o * (1 - tc * tc) + dao * peep[3 * j + 2] + carry[j];
+                Real dai = dc * g * ig * (1 - ig);
+                Real dzg = dc * ig * (1 - g * g);
+                Real daf = 0;
+                if (hasPrev) {
+                    daf = dc * cp[j] * f * (1 - f);
+                    carry[j] = dc * f + dai * peep[3 * j] + daf * peep[3 * j + 1];
+                    gpeep[3 * j] += dai * cp[j];
+                    gpeep[3 * j + 1] += daf * cp[j];
+                } else {
+                    carry[j] = 0;
+                }
+                gpeep[3 * j + 2] += dao * c;
+                dzt[4 * j] = dai;
+                dzt[4 * j + 1] = daf;
+                dzt[4 * j + 2] = dzg;
+                dzt[4 * j + 3] = dao;
+            }
+        }
+        if (!hasPrev)
+            break;
+        // The recurrent gradient into the previous step: W^T dz for every running sequence.
+        a_.resize(size_t(active));
+        y_.resize(size_t(active));
+        for (int i = 0; i < active; ++i) {
+            Seq &q = seqs_[size_t(order[size_t(i)])];
+            LstmState &S = q.s[l][d];
+            const int t = L.dir > 0 ? step : q.T[l] - 1 - step;
+            std::fill(S.rec.begin(), S.rec.end(), Real(0));
+            a_[size_t(i)] = S.dz.data() + size_t(t) * g4;
+            y_[size_t(i)] = S.rec.data();
+        }
+        MulAdd(active, a_.data(), 1, g4, P + L.wr, n, n, y_.data());
+    }
+    // Weight gradients of each sequence as products over its frames; the input gradient.
     Real *gb = grad.data() + L.b;
     Real *gwx = grad.data() + L.wx;
     Real *gwr = grad.data() + L.wr;
-    // The recurrent input of frame t is h[t - dir]; frames without one are left out.
-    int first = L.dir > 0 ? 1 : 0, count = T - 1;
-    const Real *hPrev = L.h.data() + (L.dir > 0 ? 0 : size_t(n));
-    for (int o = 0; o < g4; ++o) {
-        Real sb = 0;
-        for (int t = 0; t < T; ++t)
-            sb += dz[size_t(t) * g4 + o];
-        gb[o] += sb;
-        AxpyRows(dz.data() + o, g4, T, x, L.in, gwx + size_t(o) * L.in);
-        if (count > 0)
-            AxpyRows(dz.data() + size_t(first) * g4 + o, g4, count, hPrev, n, gwr + size_t(o) * n);
+    std::vector<Real *> gRows;
+    for (int s : order) {
+        Seq &q = seqs_[size_t(s)];
+        LstmState &S = q.s[l][d];
+        const int T = q.T[l];
+        for (int t = 0; t < T; ++t) {
+            const Real *dzt = S.dz.data() + size_t(t) * g4;
+#pragma omp simd
+            for (int o = 0; o < g4; ++o)
+                gb[o] += dzt[o];
+        }
+        Rows(a_, S.dz.data(), g4, 1);
+        Rows(gRows, gwx, g4, L.in);
+        MulAdd(g4, a_.data(), g4, T, LevelInput(q, l), L.in, L.in, gRows.data());
+        // The recurrent input of frame t is h[t - dir]; frames without one are left out.
+        if (T > 1) {
+            const int first = L.dir > 0 ? 1 : 0;
+            const Real *hPrev = S.h.data() + (L.dir > 0 ? 0 : size_t(n));
+            Rows(a_, S.dz.data() + size_t(first) * g4, g4, 1);
+            Rows(gRows, gwr, g4, n);
+            MulAdd(g4, a_.data(), g4, T - 1, hPrev, n, n, gRows.data());
+        }
+        if (l > 0) {
+            Rows(a_, S.dz.data(), T, g4);
+            Rows(y_, q.dx.data(), T, L.in);
+            MulAdd(T, a_.data(), 1, g4, P + L.wx, L.in, L.in, y_.data());
+        }
     }
-    if (dx)
-        for (int t = 0; t < T; ++t)
-            MatTVec(P + L.wx, g4, L.in, dz.data() + size_t(t) * g4, dx + size_t(t) * L.in);
 }
 
 template <typename Real>
-void V7Net<Real>::SubsampleForward(int l) {
-    // Blocks of two frames of both directions, then tanh.
-    const int n = lv_[l].d[0].n, Tin = T_[l], Tout = T_[l + 1];
+void V7Net<Real>::SubsampleForward(Seq &q, int l) {
+    // Blocks of two frames of both directions, then tanh. The frames of a block lie next to
+    // each other; an odd last frame is padded with zeros, so its block uses half the weights.
+    const int n = lv_[l].d[0].n, Tin = q.T[l], Tout = q.T[l + 1], full = Tin / 2;
     const Real *P = params.data();
-    std::vector<Real> &s = sub_[l];
+    std::vector<Real> &s = q.sub[l];
     s.assign(size_t(Tout) * n, Real(0));
-    std::vector<Real> block(2 * n);
-    for (int t = 0; t < Tout; ++t) {
-        Real *st = s.data() + size_t(t) * n;
-        for (int d = 0; d < 2; ++d) {
-            const Lstm &m = lv_[l].d[d];
-            for (int j = 0; j < 2; ++j) {
-                int src = 2 * t + j;
-                for (int k = 0; k < n; ++k)
-                    block[size_t(j) * n + k] = src < Tin ? m.h[size_t(src) * n + k] : Real(0);
-            }
-            MatVec(P + lv_[l].sub[d], n, 2 * n, block.data(), st);
+    for (int d = 0; d < 2; ++d) {
+        Transpose(P + lv_[l].sub[d], n, 2 * n, wxT_);
+        const Real *h = q.s[l][d].h.data();
+        Rows(a_, h, full, 2 * n);
+        Rows(y_, s.data(), full, n);
+        MulAdd(full, a_.data(), 1, 2 * n, wxT_.data(), n, n, y_.data());
+        if (Tout > full) {
+            a_.assign(1, h + size_t(Tin - 1) * n);
+            y_.assign(1, s.data() + size_t(full) * n);
+            MulAdd(1, a_.data(), 1, n, wxT_.data(), n, n, y_.data());
         }
-        for (int k = 0; k < n; ++k)
-            st[k] = TanhViaLogistic(st[k]);
     }
+    for (Real &v : s)
+        v = TanhViaLogistic(v);
 }
 
 template <typename Real>
 int V7Net<Real>::Forward(const Real *input, int frames) {
-    input_ = input;
-    T_[0] = frames;
-    T_[1] = (frames + 1) / 2;
-    T_[2] = (T_[1] + 1) / 2;
-    const Real *x = input;
+    ForwardBatch({input}, {frames});
+    return seqs_[0].T[2];
+}
+
+template <typename Real>
+void V7Net<Real>::ForwardBatch(const std::vector<const Real *> &inputs,
+                               const std::vector<int> &frames) {
+    seqs_.resize(inputs.size());
+    order_.resize(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        Seq &q = seqs_[i];
+        q.input = inputs[i];
+        q.T[0] = std::max(frames[i], 0);
+        q.T[1] = (q.T[0] + 1) / 2;
+        q.T[2] = (q.T[1] + 1) / 2;
+        order_[i] = int(i);
+    }
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](int a, int b) { return seqs_[size_t(a)].T[0] > seqs_[size_t(b)].T[0]; });
     for (int l = 0; l < 3; ++l) {
-        for (int d = 0; d < 2; ++d) {
-            lv_[l].d[d].T = T_[l];
-            LstmForward(lv_[l].d[d], x);
-        }
-        if (l < 2) {
-            SubsampleForward(l);
-            x = sub_[l].data();
-        }
-    }
-    const int T = T_[2];
-    const Real *P = params.data();
-    logits_.assign(size_t(T) * kClasses, Real(0));
-    prob_.assign(size_t(T) * kClasses, Real(0));
-    for (int t = 0; t < T; ++t) {
-        Real *z = logits_.data() + size_t(t) * kClasses;
-        std::copy(P + outBias_, P + outBias_ + kClasses, z);
         for (int d = 0; d < 2; ++d)
-            MatVec(P + lv_[2].sub[d], kClasses, 180, lv_[2].d[d].h.data() + size_t(t) * 180, z);
-        Real mx = *std::max_element(z, z + kClasses), sum = 0;
-        Real *p = prob_.data() + size_t(t) * kClasses;
-        for (int k = 0; k < kClasses; ++k)
-            sum += p[k] = Real(std::exp(z[k] - mx));
-        for (int k = 0; k < kClasses; ++k)
-            p[k] /= sum;
+            LstmForward(l, d);
+        if (l < 2)
+            for (Seq &q : seqs_)
+                SubsampleForward(q, l);
     }
-    return T;
+    const Real *P = params.data();
+    for (Seq &q : seqs_) {
+        const int T = q.T[2];
+        q.logits.resize(size_t(T) * kClasses);
+        q.prob.resize(size_t(T) * kClasses);
+        for (int t = 0; t < T; ++t)
+            std::copy(P + outBias_, P + outBias_ + kClasses,
+                      q.logits.data() + size_t(t) * kClasses);
+        for (int d = 0; d < 2; ++d) {
+            Transpose(P + lv_[2].sub[d], kClasses, 180, wxT_);
+            Rows(a_, q.s[2][d].h.data(), T, 180);
+            Rows(y_, q.logits.data(), T, kClasses);
+            MulAdd(T, a_.data(), 1, 180, wxT_.data(), kClasses, kClasses, y_.data());
+        }
+        for (int t = 0; t < T; ++t) {
+            const Real *z = q.logits.data() + size_t(t) * kClasses;
+            Real mx = *std::max_element(z, z + kClasses), sum = 0;
+            Real *p = q.prob.data() + size_t(t) * kClasses;
+            for (int k = 0; k < kClasses; ++k)
+                sum += p[k] = Real(std::exp(z[k] - mx));
+            for (int k = 0; k < kClasses; ++k)
+                p[k] /= sum;
+        }
+    }
 }
 
 template <typename Real>
 void V7Net<Real>::Backward(const std::vector<Real> &dLogits, std::vector<Real> &grad) {
+    BackwardBatch({dLogits.data()}, grad);
+}
+
+template <typename Real>
+void V7Net<Real>::BackwardBatch(const std::vector<const Real *> &dLogits, std::vector<Real> &grad) {
     const Real *P = params.data();
+    std::vector<int> order;
+    for (int s : order_)
+        if (dLogits[size_t(s)])
+            order.push_back(s);
+    std::vector<Real *> gRows;
     // Output layer.
-    std::vector<Real> dh2[2];
-    const int T2 = T_[2];
-    for (int d = 0; d < 2; ++d)
-        dh2[d].assign(size_t(T2) * 180, Real(0));
-    for (int t = 0; t < T2; ++t) {
-        const Real *g = dLogits.data() + size_t(t) * kClasses;
-        for (int k = 0; k < kClasses; ++k)
-            grad[outBias_ + k] += g[k];
+    for (int s : order) {
+        Seq &q = seqs_[size_t(s)];
+        const int T2 = q.T[2];
+        const Real *dl = dLogits[size_t(s)];
+        for (int t = 0; t < T2; ++t)
+            for (int k = 0; k < kClasses; ++k)
+                grad[outBias_ + k] += dl[size_t(t) * kClasses + k];
         for (int d = 0; d < 2; ++d) {
-            const Real *h = lv_[2].d[d].h.data() + size_t(t) * 180;
-            Outer(g, kClasses, h, 180, grad.data() + lv_[2].sub[d]);
-            MatTVec(P + lv_[2].sub[d], kClasses, 180, g, dh2[d].data() + size_t(t) * 180);
+            LstmState &S = q.s[2][d];
+            Rows(a_, dl, kClasses, 1);
+            Rows(gRows, grad.data() + lv_[2].sub[d], kClasses, 180);
+            MulAdd(kClasses, a_.data(), kClasses, T2, S.h.data(), 180, 180, gRows.data());
+            S.dh.assign(size_t(T2) * 180, Real(0));
+            Rows(a_, dl, T2, kClasses);
+            Rows(y_, S.dh.data(), T2, 180);
+            MulAdd(T2, a_.data(), 1, kClasses, P + lv_[2].sub[d], 180, 180, y_.data());
         }
     }
-    std::vector<Real> dIn;  // gradient wrt the level's input (a subsample output)
-    std::vector<Real> *dh = dh2;
-    std::vector<Real> dhl[2];
     for (int l = 2; l >= 0; --l) {
-        const Real *x = l == 0 ? input_ : sub_[l - 1].data();
-        int in = lv_[l].d[0].in;
-        std::vector<Real> dx;
-        if (l > 0)
-            dx.assign(size_t(T_[l]) * in, Real(0));
+        const int in = lv_[l].d[0].in;
+        for (int s : order)
+            if (l > 0)
+                seqs_[size_t(s)].dx.assign(size_t(seqs_[size_t(s)].T[l]) * in, Real(0));
         for (int d = 0; d < 2; ++d)
-            LstmBackward(lv_[l].d[d], x, dh[d], l > 0 ? dx.data() : nullptr, grad);
+            LstmBackward(l, d, order, grad);
         if (l == 0)
             break;
         // Through subsample layer l-1: s = tanh(a), a = sum_d W_d block_d.
-        int sl = l - 1, n = lv_[sl].d[0].n, Tin = T_[sl], Tout = T_[l];
-        for (int d = 0; d < 2; ++d)
-            dhl[d].assign(size_t(Tin) * n, Real(0));
-        std::vector<Real> block(2 * n), dblock(2 * n), da(n);
-        for (int t = 0; t < Tout; ++t) {
-            const Real *s = sub_[sl].data() + size_t(t) * n;
-            for (int k = 0; k < n; ++k)
-                da[k] = dx[size_t(t) * n + k] * (1 - s[k] * s[k]);
+        const int sl = l - 1, n = lv_[sl].d[0].n;
+        for (int s : order) {
+            Seq &q = seqs_[size_t(s)];
+            const int Tin = q.T[sl], Tout = q.T[l], full = Tin / 2;
+            std::vector<Real> &da = q.dx;  // in place: n values a frame either way
+            const Real *sv = q.sub[sl].data();
+            for (size_t k = 0; k < size_t(Tout) * n; ++k)
+                da[k] *= 1 - sv[k] * sv[k];
             for (int d = 0; d < 2; ++d) {
-                const Lstm &m = lv_[sl].d[d];
-                for (int j = 0; j < 2; ++j) {
-                    int src = 2 * t + j;
-                    for (int k = 0; k < n; ++k)
-                        block[size_t(j) * n + k] = src < Tin ? m.h[size_t(src) * n + k] : Real(0);
-                }
-                Outer(da.data(), n, block.data(), 2 * n, grad.data() + lv_[sl].sub[d]);
-                std::fill(dblock.begin(), dblock.end(), Real(0));
-                MatTVec(P + lv_[sl].sub[d], n, 2 * n, da.data(), dblock.data());
-                for (int j = 0; j < 2; ++j) {
-                    int src = 2 * t + j;
-                    if (src >= Tin)
-                        continue;
-                    for (int k = 0; k < n; ++k)
-                        dhl[d][size_t(src) * n + k] += dblock[size_t(j) * n + k];
+                LstmState &S = q.s[sl][d];
+                Real *gw = grad.data() + lv_[sl].sub[d];
+                const Real *W = P + lv_[sl].sub[d];
+                // gW[o] += da[t][o] block(t); dblock(t) = W^T da[t], a block being two
+                // neighbouring frames.
+                Rows(a_, da.data(), n, 1);
+                Rows(gRows, gw, n, 2 * n);
+                MulAdd(n, a_.data(), n, full, S.h.data(), 2 * n, 2 * n, gRows.data());
+                S.dh.assign(size_t(Tin) * n, Real(0));
+                Rows(a_, da.data(), full, n);
+                Rows(y_, S.dh.data(), full, 2 * n);
+                MulAdd(full, a_.data(), 1, n, W, 2 * n, 2 * n, y_.data());
+                if (Tout > full) {
+                    const Real *daLast = da.data() + size_t(full) * n;
+                    const Real *hLast = S.h.data() + size_t(Tin - 1) * n;
+                    Rows(a_, daLast, n, 1);
+                    MulAdd(n, a_.data(), 1, 1, hLast, n, n, gRows.data());
+                    a_.assign(1, daLast);
+                    y_.assign(1, S.dh.data() + size_t(Tin - 1) * n);
+                    MulAdd(1, a_.data(), 1, n, W, 2 * n, n, y_.data());
                 }
             }
         }
-        dh = dhl;
     }
 }
 
