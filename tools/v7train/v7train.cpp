@@ -8,8 +8,8 @@
 //                                              weights in a .dct) on a data set
 //
 // The state folder holds "checkpoint.bin" (parameters, optimiser moments, position in the
-// sample stream), "best.weights" (the engine's weight section of the best validation so far)
-// and "progress.log".
+// sample stream), "best.weights" (the engine's weight section of the best validation so far),
+// "last.weights" (that of the latest validation) and "progress.log".
 #include <sys/stat.h>
 #include <csignal>
 
@@ -505,9 +505,11 @@ int Train(const Args &a) {
         char mean[64];
         std::snprintf(mean, sizeof mean, " mean CER %.4f", mainCer);
         line += mean;
+        const std::vector<float> section = WeightLayout::V7().ToSection(folded);
+        WriteFloats(dir + "/last.weights", section);
         if (mainCer < st.bestCer) {
             st.bestCer = mainCer;
-            WriteFloats(dir + "/best.weights", WeightLayout::V7().ToSection(folded));
+            WriteFloats(dir + "/best.weights", section);
             line += " [best]";
         }
         say("%s\n", line.c_str());
