@@ -175,9 +175,9 @@ TEST(SampleMakerTest, WriterOptionsLeaveOtherSamplesAsTheyWereAndChangeOnlyTheir
 
 // A folder of fetched hand fonts: handfonts.txt and NAME.woff files. Any outline font serves
 // as the file (FreeType reads it by its contents); DejaVu Sans comes with fonts-dejavu-core.
-TEST(FaceLibraryTest, HandFontsComeFromTheFolderListWithTheirCapitalsMark) {
+static std::string HandFontsFolder() {
     const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    ASSERT_TRUE(std::ifstream(font)) << font << " is missing (fonts-dejavu-core)";
+    EXPECT_TRUE(std::ifstream(font)) << font << " is missing (fonts-dejavu-core)";
     std::string dir = ::testing::TempDir() + "/handfonts";
     ::mkdir(dir.c_str(), 0777);
     for (const char *name : {"plain-hand", "caps-hand"}) {
@@ -186,7 +186,11 @@ TEST(FaceLibraryTest, HandFontsComeFromTheFolderListWithTheirCapitalsMark) {
     }
     std::ofstream(dir + "/handfonts.txt")
         << "# comment\n\nplain-hand   # trailing comment\ncaps-hand capitals\nnot-fetched\n";
-    FaceLibrary faces("/nonexistent-hershey", dir);
+    return dir;
+}
+
+TEST(FaceLibraryTest, HandFontsComeFromTheFolderListWithTheirCapitalsMark) {
+    FaceLibrary faces("/nonexistent-hershey", HandFontsFolder());
     std::vector<std::string> names = faces.KnownNames();
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
@@ -209,6 +213,40 @@ TEST(FaceLibraryTest, HandFontsComeFromTheFolderListWithTheirCapitalsMark) {
     err.clear();
     EXPECT_FALSE(faces.Get("nobody", &err));
     EXPECT_NE(err.find("fetch-handfonts.sh"), std::string::npos) << err;
+}
+
+// The tools' --faces lists: a typing slip must stop the tool, not train on weight 0.
+TEST(FaceLibraryTest, FaceMixListsTakeNamesAndWeightsAndRefuseSlips) {
+    FaceLibrary faces("/nonexistent-hershey", HandFontsFolder());
+    std::vector<SampleMaker::FaceChoice> mix;
+    std::string err;
+    ASSERT_TRUE(ParseFaceMix("plain-hand:2.5,,caps-hand", faces, &mix, &err)) << err;
+    ASSERT_EQ(mix.size(), 2u);
+    EXPECT_EQ(mix[0].face->name, "plain-hand");
+    EXPECT_EQ(mix[0].weight, 2.5f);
+    EXPECT_EQ(mix[1].face->name, "caps-hand");
+    EXPECT_EQ(mix[1].weight, 1.0f);
+
+    const struct {
+        const char *list;
+        const char *error;  // a part of the message
+    } kRefused[] = {
+        {"plain-hand:x", "'x' in 'plain-hand:x' is not a number above 0"},
+        {"plain-hand:", "'' in 'plain-hand:'"},
+        {"plain-hand:1x", "'1x'"},
+        {"plain-hand:0", "'0'"},
+        {"plain-hand:-1", "'-1'"},
+        {"plain-hand:nan", "'nan'"},
+        {"plain-hand:inf", "'inf'"},
+        {"plain-hand:1,nobody:1", "nobody"},
+        {"", "no faces"},
+        {",", "no faces"},
+    };
+    for (const auto &c : kRefused) {
+        err.clear();
+        EXPECT_FALSE(ParseFaceMix(c.list, faces, &mix, &err)) << c.list;
+        EXPECT_NE(err.find(c.error), std::string::npos) << c.list << ": " << err;
+    }
 }
 
 // The tiny face written as it stands, for the composer's layout tests.

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +56,14 @@ bool ParseArgs(int argc, char **argv, int from, Args &a) {
     for (int i = from; i < argc; ++i) {
         std::string s = argv[i];
         if (s.rfind("--", 0) == 0) {
+            // A misspelt option would otherwise be dropped without a word.
+            static const std::vector<std::string> kKnown = {
+                "count", "faces", "first", "hand-fonts", "hershey", "index",        "long-loops",
+                "mix",   "out",   "png",   "seed",       "text",    "rough-shapes", "words"};
+            if (std::find(kKnown.begin(), kKnown.end(), s.substr(2)) == kKnown.end()) {
+                std::fprintf(stderr, "inkgen: unknown option '%s'\n", s.c_str());
+                return false;
+            }
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "inkgen: %s needs a value\n", s.c_str());
                 return false;
@@ -107,22 +114,8 @@ bool ParseChance(const Args &a, const char *name, float &out) {
 
 bool Prepare(const Args &a, Setup &s) {
     std::string err;
-    std::stringstream list(a.Get("faces", "futural:1,scripts:1,cursive:1"));
-    std::string item;
-    while (std::getline(list, item, ',')) {
-        size_t colon = item.find(':');
-        float w =
-            colon == std::string::npos ? 1.0f : std::strtof(item.c_str() + colon + 1, nullptr);
-        const StrokeFace *f = s.faces.Get(item.substr(0, colon), &err);
-        if (!f || !(w > 0)) {
-            std::fprintf(stderr, "inkgen: %s\n",
-                         f ? ("bad weight in " + item).c_str() : err.c_str());
-            return false;
-        }
-        s.choices.push_back({f, w});
-    }
-    if (s.choices.empty()) {
-        std::fprintf(stderr, "inkgen: no faces\n");
+    if (!ParseFaceMix(a.Get("faces", "futural:1,scripts:1,cursive:1"), s.faces, &s.choices, &err)) {
+        std::fprintf(stderr, "inkgen: %s\n", err.c_str());
         return false;
     }
     s.fallback = s.faces.Get("futural", &err);

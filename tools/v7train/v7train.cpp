@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -65,14 +67,42 @@ struct Args {
     }
 };
 
-// A chance option (0 when absent); false with a message when it is not a number from 0 to 1.
-bool ChanceOption(const Args &a, const char *name, float &out) {
-    std::string text = a.Get(name, "0");
+// An option's number (`fallback` when absent); false with a message when its text is not a
+// number from `lo` to `hi`: a slip of the keyboard must not start a two-hour run at rate 0.
+bool RealOption(const Args &a, const char *name, double fallback, double lo, double hi,
+                double &out) {
+    const auto it = a.named.find(name);
+    if (it == a.named.end()) {
+        out = fallback;
+        return true;
+    }
+    const std::string &text = it->second;
     char *end = nullptr;
-    out = std::strtof(text.c_str(), &end);
-    if (*end != '\0' || !(out >= 0 && out <= 1)) {
-        std::fprintf(stderr, "v7train: --%s wants a chance from 0 to 1, not '%s'\n", name,
+    out = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(out >= lo && out <= hi)) {
+        std::fprintf(stderr, "v7train: --%s wants a number from %g to %g, not '%s'\n", name, lo, hi,
                      text.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The same for whole numbers (digits only).
+bool CountOption(const Args &a, const char *name, uint64_t fallback, uint64_t lo, uint64_t hi,
+                 uint64_t &out) {
+    const auto it = a.named.find(name);
+    if (it == a.named.end()) {
+        out = fallback;
+        return true;
+    }
+    const std::string &text = it->second;
+    char *end = nullptr;
+    errno = 0;
+    out = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end != '\0' ||
+        errno == ERANGE || out < lo || out > hi) {
+        std::fprintf(stderr, "v7train: --%s wants a whole number from %llu to %llu, not '%s'\n",
+                     name, (unsigned long long)lo, (unsigned long long)hi, text.c_str());
         return false;
     }
     return true;
@@ -292,30 +322,45 @@ int Train(const Args &a) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    ::mkdir(dir.c_str(), 0777);
-    uint64_t seed = std::strtoull(a.Get("seed", "1").c_str(), nullptr, 10);
-    int batch = std::atoi(a.Get("batch", "8").c_str());
+    uint64_t seed, batchArg, decayFrom, decayTo, valLimit, curriculum;
+    double lr, lrFinal, minutes, valEvery, longLoops, roughShapes;
+    constexpr uint64_t kMany = ~uint64_t(0);
+    if (!CountOption(a, "seed", 1, 0, kMany, seed) ||
+        !CountOption(a, "batch", 8, 1, 4096, batchArg) || !RealOption(a, "lr", 0.001, 0, 1, lr) ||
+        !RealOption(a, "lr-final", lr, 0, 1, lrFinal) ||
+        !CountOption(a, "decay-from", 0, 0, kMany, decayFrom) ||
+        !CountOption(a, "decay-to", 0, 0, kMany, decayTo) ||
+        !RealOption(a, "minutes", 0, 0, 1e7, minutes) ||
+        !RealOption(a, "val-every", 600, 0, 1e9, valEvery) ||
+        !CountOption(a, "val-limit", 300, 1, kMany, valLimit) ||
+        !CountOption(a, "curriculum", 30000, 0, kMany, curriculum) ||
+        !RealOption(a, "long-loops", 0, 0, 1, longLoops) ||
+        !RealOption(a, "rough-shapes", 0, 0, 1, roughShapes))
+        return 2;
+    if (decayTo != 0 && decayTo < decayFrom) {
+        std::fprintf(stderr, "v7train: --decay-to %llu comes before --decay-from %llu\n",
+                     (unsigned long long)decayTo, (unsigned long long)decayFrom);
+        return 2;
+    }
+    const int batch = int(batchArg);
+    std::string threadsArg = a.Get("threads", "1");
+    uint64_t threadCount = 2;
+    if (threadsArg != "auto" && !CountOption(a, "threads", 1, 1, 256, threadCount))
+        return 2;
     // --lr until sample --decay-from, then a half cosine down to --lr-final at --decay-to.
     RateSchedule rate;
-    rate.rate = std::atof(a.Get("lr", "0.001").c_str());
-    rate.finalRate = std::atof(a.Get("lr-final", a.Get("lr", "0.001")).c_str());
-    rate.decayFrom = std::strtoull(a.Get("decay-from", "0").c_str(), nullptr, 10);
-    rate.decayTo = std::strtoull(a.Get("decay-to", "0").c_str(), nullptr, 10);
-    double minutes = std::atof(a.Get("minutes", "0").c_str());
+    rate.rate = lr;
+    rate.finalRate = lrFinal;
+    rate.decayFrom = decayFrom;
+    rate.decayTo = decayTo;
     std::string err;
     inksynth::FaceLibrary faces(a.Get("hershey", "/usr/share/hershey-fonts"),
                                 a.Get("hand-fonts", inksynth::FaceLibrary::kHandFontsDir));
     std::vector<inksynth::SampleMaker::FaceChoice> choices;
-    for (const std::string &item : Split(a.Get("faces", "futural:1,scripts:1,cursive:1"), ',')) {
-        size_t colon = item.find(':');
-        const inksynth::StrokeFace *f = faces.Get(item.substr(0, colon), &err);
-        if (!f) {
-            std::fprintf(stderr, "v7train: %s\n", err.c_str());
-            return 1;
-        }
-        choices.push_back({f, colon == std::string::npos
-                                  ? 1.0f
-                                  : std::strtof(item.c_str() + colon + 1, nullptr)});
+    if (!inksynth::ParseFaceMix(a.Get("faces", "futural:1,scripts:1,cursive:1"), faces, &choices,
+                                &err)) {
+        std::fprintf(stderr, "v7train: %s\n", err.c_str());
+        return 2;
     }
     const inksynth::StrokeFace *fallback = faces.Get("futural", &err);
     auto texts = inksynth::TextSampler::Load(words, &err);
@@ -324,21 +369,19 @@ int Train(const Args &a) {
         return 1;
     }
     inksynth::SampleMaker maker(choices, fallback, *texts, inksynth::TextMix{}, seed);
-    float longLoops = 0, roughShapes = 0;
-    if (!ChanceOption(a, "long-loops", longLoops) || !ChanceOption(a, "rough-shapes", roughShapes))
-        return 1;
-    maker.SetLongLoops(longLoops);
-    maker.SetRoughShapes(roughShapes);
+    maker.SetLongLoops(float(longLoops));
+    maker.SetRoughShapes(float(roughShapes));
     std::vector<ValSet> vals;
     for (const std::string &v : Split(a.Get("val"), ',')) {
         ValSet set;
-        if (!LoadSet(v, size_t(std::atoi(a.Get("val-limit", "300").c_str())), set, &err)) {
+        if (!LoadSet(v, size_t(valLimit), set, &err)) {
             std::fprintf(stderr, "v7train: %s\n", err.c_str());
             return 1;
         }
         vals.push_back(std::move(set));
     }
 
+    ::mkdir(dir.c_str(), 0777);
     State st;
     std::string ckpt = dir + "/checkpoint.bin";
     FILE *log = std::fopen((dir + "/progress.log").c_str(), "a");
@@ -387,13 +430,11 @@ int Train(const Args &a) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     const size_t P = st.params.size();
-    std::string threadsArg = a.Get("threads", "1");
-    const int maxThreads = threadsArg == "auto" ? 2 : std::max(1, std::atoi(threadsArg.c_str()));
+    const int maxThreads = int(threadCount);
     // Texts: single words first, then more and more lines.
-    const double curriculum = std::atof(a.Get("curriculum", "30000").c_str());
     auto mixAt = [&](uint64_t sample) {
         inksynth::TextMix mix;
-        double f = curriculum > 0 ? std::min(1.0, double(sample) / curriculum) : 1.0;
+        double f = curriculum > 0 ? std::min(1.0, double(sample) / double(curriculum)) : 1.0;
         mix.singleWord = float(0.9 - 0.45 * f);
         mix.maxWords = f < 0.5 ? 2 : 4;
         return mix;
@@ -411,7 +452,7 @@ int Train(const Args &a) {
         w.grad.assign(P, 0.0f);
     // The batch's writings as standardised frames; empty labels mark those the pipeline
     // refused.
-    std::vector<Example> examples(size_t(std::max(batch, 0)));
+    std::vector<Example> examples(static_cast<size_t>(batch));
     auto make = [&](Worker &w, uint64_t index, Example &ex) {
         inksynth::Sample s = maker.Make(index, mixAt(index));
         if (!ExampleFromRaw(inksynth::ToRawStrokes(s.ink), s.text, false, ex) ||
@@ -607,7 +648,7 @@ int Train(const Args &a) {
             lossCount = samplesSinceReport = 0;
             lastReport = std::chrono::steady_clock::now();
         }
-        if (elapsed(lastVal) > std::atof(a.Get("val-every", "600").c_str())) {
+        if (elapsed(lastVal) > valEvery) {
             validate();
             lastVal = std::chrono::steady_clock::now();
         }
@@ -628,6 +669,10 @@ int Train(const Args &a) {
 }
 
 int Eval(const Args &a) {
+    uint64_t limit, show;
+    if (!CountOption(a, "limit", 1000000, 1, ~uint64_t(0), limit) ||
+        !CountOption(a, "show", 0, 0, ~uint64_t(0), show))
+        return 2;
     std::vector<float> params;
     std::string err;
     if (!ReadEngineWeights(a.Get("weights"), params)) {
@@ -635,15 +680,14 @@ int Eval(const Args &a) {
         return 1;
     }
     ValSet set;
-    if (!LoadSet(a.Get("set"), size_t(std::atol(a.Get("limit", "1000000").c_str())), set, &err)) {
+    if (!LoadSet(a.Get("set"), size_t(limit), set, &err)) {
         std::fprintf(stderr, "v7train: %s\n", err.c_str());
         return 1;
     }
     // --show N: the first N items as written and as recognised (best path).
-    long show = std::atol(a.Get("show", "0").c_str());
     Recogniser rec(params);
     std::vector<float> prob;
-    for (size_t i = 0; i < set.items.size() && long(i) < show; ++i) {
+    for (size_t i = 0; i < set.items.size() && i < show; ++i) {
         int T = rec.Run(set.items[i], prob);
         std::printf("%s\t%s\n", set.items[i].text.c_str(), GreedyDecode(prob.data(), T).c_str());
     }
@@ -660,19 +704,34 @@ int main(int argc, char **argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    const std::string cmd = argv[1];
+    // A misspelt option would otherwise be dropped without a word (a run with its default).
+    static const std::map<std::string, std::vector<std::string>> kOptions = {
+        {"train", {"state",     "words",      "faces",       "seed",       "val",      "val-every",
+                   "val-limit", "minutes",    "batch",       "lr",         "lr-final", "decay-from",
+                   "decay-to",  "hershey",    "hand-fonts",  "reset-best", "threads",  "curriculum",
+                   "init",      "long-loops", "rough-shapes"}},
+        {"eval", {"weights", "set", "limit", "show"}},
+    };
+    const auto known = kOptions.find(cmd);
+    if (known == kOptions.end()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     Args a;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        if (std::strncmp(argv[i], "--", 2) != 0) {
-            std::fputs(kUsage, stderr);
+    for (int i = 2; i < argc; i += 2) {
+        const std::string name = std::strncmp(argv[i], "--", 2) == 0 ? argv[i] + 2 : "";
+        if (name.empty() ||
+            std::find(known->second.begin(), known->second.end(), name) == known->second.end()) {
+            std::fprintf(stderr, "v7train %s: unknown option '%s'\n%s", cmd.c_str(), argv[i],
+                         kUsage);
             return 2;
         }
-        a.named[argv[i] + 2] = argv[i + 1];
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "v7train: %s needs a value\n", argv[i]);
+            return 2;
+        }
+        a.named[name] = argv[i + 1];
     }
-    std::string cmd = argv[1];
-    if (cmd == "train")
-        return Train(a);
-    if (cmd == "eval")
-        return Eval(a);
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cmd == "train" ? Train(a) : Eval(a);
 }

@@ -1,5 +1,7 @@
 #include "inksynth/SampleMaker.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -130,6 +132,37 @@ const StrokeFace *FaceLibrary::Get(const std::string &name, std::string *error) 
                  "tools/inksynth/fetch-handfonts.sh " +
                  handFontsDir_ + ")";
     return nullptr;
+}
+
+bool ParseFaceMix(const std::string &list, FaceLibrary &library,
+                  std::vector<SampleMaker::FaceChoice> *out, std::string *error) {
+    out->clear();
+    std::stringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        if (item.empty())
+            continue;
+        const size_t colon = item.find(':');
+        float weight = 1;
+        if (colon != std::string::npos) {
+            const std::string text = item.substr(colon + 1);
+            char *end = nullptr;
+            weight = std::strtof(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(weight) || !(weight > 0)) {
+                *error = "face weight '" + text + "' in '" + item + "' is not a number above 0";
+                return false;
+            }
+        }
+        const StrokeFace *face = library.Get(item.substr(0, colon), error);
+        if (!face)
+            return false;
+        out->push_back({face, weight});
+    }
+    if (out->empty()) {
+        *error = "no faces in '" + list + "'";
+        return false;
+    }
+    return true;
 }
 
 Sample SampleMaker::Build(uint64_t index, const std::string *text, const TextMix &mix) const {

@@ -88,6 +88,12 @@ class SampleMaker {
     float roughShapes_ = 0;
 };
 
+// The faces of a "NAME[:WEIGHT],..." list, as the tools take it (weight 1 when absent; empty
+// items are skipped), loaded from `library`; false with `error` set for a face that cannot be
+// had, a weight that is not a number above 0, or a list without any face.
+bool ParseFaceMix(const std::string &list, FaceLibrary &library,
+                  std::vector<SampleMaker::FaceChoice> *out, std::string *error);
+
 // A data set on disk: one raw stroke file per sample beside "labels.txt", whose lines are
 // "<file name><TAB><text>".
 struct LabelledItem {
