@@ -45,10 +45,21 @@ bool ReadFile(const std::string &path, std::string *out) {
     return true;
 }
 
+// A new file renamed over the old one: a build that stops half way (a full disk, ^C) leaves the
+// resource it was replacing as it was, never a cut-off one.
 bool WriteFile(const std::string &path, const void *data, size_t size) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(static_cast<const char *>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(f);
+    const std::string tmp = path + ".tmp";
+    bool ok;
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f.write(static_cast<const char *>(data), static_cast<std::streamsize>(size));
+        ok = static_cast<bool>(f.flush());
+    }
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 int Fail(const std::string &message) {
