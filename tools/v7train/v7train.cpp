@@ -71,12 +71,10 @@ struct Args {
 // number from `lo` to `hi`: a slip of the keyboard must not start a two-hour run at rate 0.
 bool RealOption(const Args &a, const char *name, double fallback, double lo, double hi,
                 double &out) {
-    const auto it = a.named.find(name);
-    if (it == a.named.end()) {
-        out = fallback;
+    const std::string text = a.Get(name);
+    out = fallback;
+    if (!a.named.count(name))
         return true;
-    }
-    const std::string &text = it->second;
     char *end = nullptr;
     out = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !(out >= lo && out <= hi)) {
@@ -90,12 +88,10 @@ bool RealOption(const Args &a, const char *name, double fallback, double lo, dou
 // The same for whole numbers (digits only).
 bool CountOption(const Args &a, const char *name, uint64_t fallback, uint64_t lo, uint64_t hi,
                  uint64_t &out) {
-    const auto it = a.named.find(name);
-    if (it == a.named.end()) {
-        out = fallback;
+    const std::string text = a.Get(name);
+    out = fallback;
+    if (!a.named.count(name))
         return true;
-    }
-    const std::string &text = it->second;
     char *end = nullptr;
     errno = 0;
     out = std::strtoull(text.c_str(), &end, 10);
