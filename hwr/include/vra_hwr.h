@@ -76,6 +76,65 @@ enum {
     HWR_ERR_NO_SUBLANG = 308      /* sub-language letter resources need sublang */
 };
 
+/* Stroke data markers: a point (HWR_MARK_X, HWR_STROKE_END_Y) ends a stroke,
+ * (HWR_MARK_X, HWR_WRITING_END_Y) ends the writing. */
+#define HWR_MARK_X (-1)
+#define HWR_STROKE_END_Y 0
+#define HWR_WRITING_END_Y (-1)
+
+static inline int hwr_point_ends_stroke(int16_t x, int16_t y) {
+    return x == HWR_MARK_X && y == HWR_STROKE_END_Y;
+}
+static inline int hwr_point_ends_writing(int16_t x, int16_t y) {
+    return x == HWR_MARK_X && y == HWR_WRITING_END_Y;
+}
+
+/* Walks stroke data a stroke at a time:
+ *
+ *     HwrStrokeWalker w;
+ *     const int16_t *points;
+ *     uint32_t count;
+ *     hwr_stroke_walker_init(&w, strokes, length_bytes);
+ *     while (hwr_stroke_walker_next(&w, &points, &count))
+ *         ... count pen points at points[0], points[1] (x, y), points[2] ...
+ *
+ * A stroke is the run of points before a stroke-end marker; the walk ends at the writing-end
+ * marker or at the end of the data (a last stroke without its marker is still given). Empty
+ * strokes (two markers in a row) are skipped. The walker checks nothing else: validate the data
+ * first. */
+typedef struct HwrStrokeWalker {
+    const int16_t *next; /* the next point to read */
+    const int16_t *end;  /* one past the last whole point */
+} HwrStrokeWalker;
+
+static inline void hwr_stroke_walker_init(HwrStrokeWalker *walker, const int16_t *strokes,
+                                          uint32_t length_bytes) {
+    walker->next = strokes;
+    walker->end = strokes ? strokes + (length_bytes / 4) * 2 : strokes;
+}
+
+/* 1 and the next non-empty stroke in *points / *count, or 0 when there is none. */
+static inline int hwr_stroke_walker_next(HwrStrokeWalker *walker, const int16_t **points,
+                                         uint32_t *count) {
+    while (walker->next < walker->end) {
+        const int16_t *start = walker->next;
+        const int16_t *p = start;
+        while (p < walker->end && p[0] != HWR_MARK_X)
+            p += 2;
+        if (p < walker->end && hwr_point_ends_writing(p[0], p[1])) {
+            walker->next = walker->end;
+        } else {
+            walker->next = p < walker->end ? p + 2 : p;
+        }
+        if (p > start) {
+            *points = start;
+            *count = (uint32_t)((p - start) / 2);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 /* Limits checked by the front end. */
 #define HWR_MAX_STROKE_BYTES 65536
 #define HWR_MAX_CONFIRM_BYTES 2048 /* a confirm text must be shorter */

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "LittleEndian.h"
+#include "hwrbase/LittleEndian.h"
 #include "Network.h"
 #include "ResourceBuilder.h"
 #include "SectionedResource.h"
@@ -101,7 +101,7 @@ Bytes WithChecksum(Bytes b) {
     uint32_t sum = 0;
     for (size_t i = v7::SectionedResource::kHeaderSize; i < b.size(); ++i)
         sum += b[i];
-    v7::PutU32(&b[168], sum);
+    hwrbase::PutU32(&b[168], sum);
     return b;
 }
 
@@ -135,7 +135,7 @@ TEST(V7Engine, RefusesDamagedResources) {
          kWfsInvalidResource},
         {"chain outside", WithChecksum([&] {
              Bytes b = main;
-             v7::PutU32(&b[176], 0x7FFFFFF0);
+             hwrbase::PutU32(&b[176], 0x7FFFFFF0);
              return b;
          }()),
          kWfsInvalidResource},

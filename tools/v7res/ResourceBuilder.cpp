@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "LittleEndian.h"
+#include "hwrbase/LittleEndian.h"
 #include "NgramEstimator.h"
 #include "SectionedResource.h"
 #include "V7EngineRecord.h"
@@ -99,13 +99,13 @@ std::vector<unsigned char> BuildMainResource(const MainSettings &s,
     std::fill(config.begin() + kCharSetFlags, config.begin() + kCharSetFlags + 8, 1);
     std::fill(config.begin() + kParam3Flags, config.begin() + kParam3Flags + 3, 1);
     std::fill(config.begin() + kSplitModeFlags, config.begin() + kSplitModeFlags + 6, 1);
-    v7::PutU32(&config[kDefaultParam3], s.param3);
-    v7::PutU32(&config[kDefaultCandidates], s.candidates);
-    v7::PutU32(&config[kDefaultSplitMode], s.splitMode);
-    v7::PutU32(&config[kDefaultWidth], s.width);
-    v7::PutU32(&config[kCharBeam], s.beam);
+    hwrbase::PutU32(&config[kDefaultParam3], s.param3);
+    hwrbase::PutU32(&config[kDefaultCandidates], s.candidates);
+    hwrbase::PutU32(&config[kDefaultSplitMode], s.splitMode);
+    hwrbase::PutU32(&config[kDefaultWidth], s.width);
+    hwrbase::PutU32(&config[kCharBeam], s.beam);
     config[kCharSpan] = static_cast<unsigned char>(s.span);
-    v7::PutU32(&config[kCharCostWeight], s.weight);
+    hwrbase::PutU32(&config[kCharCostWeight], s.weight);
     std::vector<unsigned char> section(weights.size() * 4);
     std::memcpy(section.data(), weights.data(), section.size());  // little-endian host
     return v7::SectionedResource::Build({config, section});
@@ -124,13 +124,13 @@ std::vector<unsigned char> BuildAdditionalResource(
     if (model.empty())
         return {};
     std::vector<unsigned char> config(kWordSize, 0);
-    v7::PutU32(&config[kWordBeam], s.beam);
+    hwrbase::PutU32(&config[kWordBeam], s.beam);
     config[kWordSpan] = static_cast<unsigned char>(s.span);
-    v7::PutU32(&config[kWordCostWeight], s.weight);
+    hwrbase::PutU32(&config[kWordCostWeight], s.weight);
     config[kWordOrder] = static_cast<unsigned char>(s.order ? s.order : order);
     config[kWordLookAhead] = static_cast<unsigned char>(s.lookAhead);
     config[kWordLookAheadCost] = static_cast<unsigned char>(s.lookAheadCost);
-    v7::PutU32(&config[kWordModelWeight], s.modelWeight);
+    hwrbase::PutU32(&config[kWordModelWeight], s.modelWeight);
     return v7::SectionedResource::Build({config, model});
 }
 

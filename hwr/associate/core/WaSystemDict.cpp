@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "KeyedScramble.h"
+#include "hwrbase/KeyedScramble.h"
 #include "WaFormat.h"
 
 namespace wa {
@@ -63,7 +63,7 @@ bool FindRecord(uint8_t *dict, uint32_t index, Record *record) {
             record->length = payloadLength;
             const char *key = reinterpret_cast<const char *>(dict + kOffKey);
             if (key[0] != '\0')
-                qvcommon::KeyedDescramble(record->payload, payloadLength, key);
+                hwrbase::KeyedDescramble(record->payload, payloadLength, key);
             return true;
         }
         at += recordLength;

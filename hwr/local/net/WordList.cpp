@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "LittleEndian.h"
+#include "hwrbase/LittleEndian.h"
 
 namespace v7 {
+
+using hwrbase::AppendU16;
+using hwrbase::AppendU32;
+using hwrbase::PutU32;
+using hwrbase::ReadU32;
 
 namespace {
 constexpr uint32_t kVersion = 1;

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <map>
 
-#include "LittleEndian.h"
+#include <cstring>
+
+#include "hwrbase/LittleEndian.h"
 
 namespace v7 {
+
+using hwrbase::AppendU32;
+using hwrbase::PutU32;
+using hwrbase::ReadU32;
 
 namespace {
 constexpr uint32_t kVersion = 1;

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "KeyedScramble.h"
-#include "LittleEndian.h"
+#include "hwrbase/KeyedScramble.h"
+#include "hwrbase/LittleEndian.h"
 
 namespace v7 {
+
+using hwrbase::AppendU32;
+using hwrbase::PutU32;
+using hwrbase::ReadU32;
 
 namespace {
 
@@ -70,7 +74,7 @@ std::vector<unsigned char> SectionedResource::Build(
         const size_t at = area.size();
         area.insert(area.end(), s.begin(), s.end());
         if (!key.empty())
-            qvcommon::KeyedScramble(&area[at], s.size(), key.c_str());
+            hwrbase::KeyedScramble(&area[at], s.size(), key.c_str());
         area.resize(at + padded, 0);
     }
     std::vector<unsigned char> out(kHeaderSize + area.size(), 0);

@@ -6,7 +6,7 @@
 //   164 section area length (not 0)      168 checksum: sum of the area's bytes, 32-bit
 //   172 4 bytes not read                 176 the section area
 // A record: 32-bit record length (distance to the next record), 32-bit data length, the data.
-// Sections of a keyed resource are stored scrambled (qvcommon::KeyedScramble with the key).
+// Sections of a keyed resource are stored scrambled (hwrbase::KeyedScramble with the key).
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <new>
 
-#include "KeyedScramble.h"
+#include "hwrbase/KeyedScramble.h"
 #include "SectionedResource.h"
 #include "V7EngineRecord.h"
 
@@ -85,7 +85,7 @@ int iWFS_Engine_Init(const void *mainResource, size_t mainSize, const void *addi
         }
         for (int i = 0; i < 2; ++i) {
             std::memcpy(copies, s.data[i], s.size[i]);
-            qvcommon::KeyedDescramble(copies, s.size[i], key);
+            hwrbase::KeyedDescramble(copies, s.size[i], key);
             (i == 0 ? *d0 : *d1) = copies;
             copies += Align8(s.size[i]);
         }

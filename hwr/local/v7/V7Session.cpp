@@ -6,7 +6,7 @@
 
 #include "CollapseLabels.h"
 #include "FrameCandidates.h"
-#include "LittleEndian.h"
+#include "hwrbase/LittleEndian.h"
 #include "SectionedResource.h"
 #include "V7EngineRecord.h"
 #include "WeightTable.h"
@@ -18,7 +18,7 @@ constexpr size_t Align8(size_t n) {
 }
 
 uint32_t Word32(const unsigned char *section, int offset) {
-    return v7::ReadU32(section + offset);
+    return hwrbase::ReadU32(section + offset);
 }
 
 uint32_t CharBeam(const iWFS_Engine *e) {

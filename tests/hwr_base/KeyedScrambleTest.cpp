@@ -1,11 +1,11 @@
-#include "KeyedScramble.h"
+#include "hwrbase/KeyedScramble.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using qvcommon::KeyedScramble;
-using qvcommon::KeyedScrambleMask;
+using hwrbase::KeyedScramble;
+using hwrbase::KeyedScrambleMask;
 
 TEST(KeyedScramble, MaskOfKnownKeys) {
     struct Case {
@@ -25,7 +25,7 @@ TEST(KeyedScramble, EveryByteTakesAllFourMaskBytes) {
     std::vector<uint8_t> data = {'H', 'e', 'l', 'l', 'o'};
     KeyedScramble(data.data(), data.size(), "vra-key-2024");
     EXPECT_EQ(data, (std::vector<uint8_t>{0xC4, 0xE9, 0xE0, 0xE0, 0xE3}));
-    qvcommon::KeyedDescramble(data.data(), data.size(), "vra-key-2024");
+    hwrbase::KeyedDescramble(data.data(), data.size(), "vra-key-2024");
     EXPECT_EQ(data, (std::vector<uint8_t>{'H', 'e', 'l', 'l', 'o'}));
 }
 

@@ -1,8 +1,8 @@
-#include "KeyedScramble.h"
+#include "hwrbase/KeyedScramble.h"
 
 #include <cstring>
 
-namespace qvcommon {
+namespace hwrbase {
 namespace {
 
 uint8_t RotateLeft(uint8_t b, unsigned r) {
@@ -43,4 +43,4 @@ void KeyedScramble(uint8_t *data, size_t size, const char *key) {
         data[i] ^= x;
 }
 
-}  // namespace qvcommon
+}  // namespace hwrbase

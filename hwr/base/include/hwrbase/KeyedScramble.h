@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qvcommon {
+namespace hwrbase {
 
 // The four mask bytes of a key text k with its terminating zero (L bytes k[0] .. k[L-1]):
 //   [0] rolling byte a = 0, then for each i: a = (rotl8(k[i], i % 8) | a) & rotr8(k[i], i % 8)
@@ -24,4 +24,4 @@ inline void KeyedDescramble(uint8_t *data, size_t size, const char *key) {
     KeyedScramble(data, size, key);
 }
 
-}  // namespace qvcommon
+}  // namespace hwrbase
