@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/AutoStart.h"
-#include "platform/CodePage.h"
+#include "CodePage.h"
 #include "platform/PrivateProfile.h"
 #include "platform/ProgramDirectory.h"
 

@@ -24,7 +24,7 @@
 #include "SpeechLayer.h"
 #include "device/DeviceLink.h"
 #include "msc.h"
-#include "platform/CodePage.h"
+#include "CodePage.h"
 #include "platform/DeviceWatch.h"
 #include "platform/HotKeys.h"
 #include "platform/MessageBoxes.h"
