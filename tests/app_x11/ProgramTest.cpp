@@ -188,4 +188,86 @@ TEST_F(ProgramTest, WrongOptionsAreRefused) {
     EXPECT_EQ(WaitExit(program), 2);
 }
 
+// A Language in config.ini outside the language table (a hand-edited file) once crashed the
+// program at every start, or began sessions with no language: it starts, and listens in Mandarin.
+TEST_F(ProgramTest, StartsAndListensInMandarinWithALanguageOutsideTheTable) {
+    for (const char *language : {"99999999999", "14", "-1"}) {
+        SCOPED_TRACE(language);
+        fs::remove(dir_ / "journal.txt");
+        std::ofstream(dir_ / "bin" / "config" / "config.ini", std::ios::binary)
+            << "[Setting]\r\nLanguage=" << language << "\r\n";
+        pid_t program = Launch(Scripted(), {"--assume-connected"});
+        ASSERT_TRUE(WaitForJournal("login appid=7d3e21a9\n")) << Journal();
+        x_.Tap(193);
+        ASSERT_TRUE(WaitForJournal("\nbegin ")) << Journal();
+        x_.Tap(194);
+        ASSERT_TRUE(WaitForJournal("end normal\n")) << Journal();
+        EXPECT_NE(Journal().find("begin language = zh_cn, accent = mandarin, result_type = plain, "
+                                 "result_encoding = gb2312, ptt = 1\n"),
+                  std::string::npos)
+            << Journal();
+        kill(program, SIGTERM);
+        EXPECT_EQ(WaitExit(program), 0);
+    }
+}
+
+// Pixels of the screen's bottom right corner, where the tips window sits, that have the colour.
+int TipPixels(Display *display, unsigned long rgb) {
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    XImage *image = XGetImage(display, DefaultRootWindow(display), width - 400, height - 200, 400,
+                              200, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    int n = 0;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            n += (XGetPixel(image, x, y) & 0xFFFFFF) == rgb;
+    XDestroyImage(image);
+    return n;
+}
+
+// Waits up to `seconds` until the tip area has (or, with `present` false, no longer has) the
+// colour.
+bool WaitForTipColour(Display *display, unsigned long rgb, bool present, double seconds) {
+    auto end = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    do {
+        if ((TipPixels(display, rgb) > 500) == present)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+// Without any microphone the listening tip once stayed on screen for good while nothing
+// listened: the press shows the failure in its dark red strip for a moment, then nothing, and
+// the key works again.
+TEST_F(ProgramTest, WithoutAMicrophoneAPressShowsTheFailureBriefly) {
+    constexpr unsigned long kDictationBlue = 0x0032C8, kFailureRed = 0x961818;
+    setenv("QV_CAPTURE_DEVICE", "no_such_capture_device", 1);
+    pid_t program = Launch(Scripted(), {"--assume-connected"});
+    unsetenv("QV_CAPTURE_DEVICE");
+    ASSERT_TRUE(WaitForJournal("login appid=7d3e21a9\n")) << Journal();
+    // The start-up tip ("已经连接到Zelvo") comes and goes first.
+    ASSERT_TRUE(WaitForTipColour(x_.display(), kDictationBlue, true, 10));
+    ASSERT_TRUE(WaitForTipColour(x_.display(), kDictationBlue, false, 10));
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        x_.Tap(193);
+        EXPECT_TRUE(WaitForTipColour(x_.display(), kFailureRed, true, 10)) << "the failure shows";
+        EXPECT_TRUE(WaitForTipColour(x_.display(), kFailureRed, false, 10)) << "briefly";
+        EXPECT_EQ(TipPixels(x_.display(), kDictationBlue), 0) << "no listening tip stays";
+        x_.Tap(194);
+    }
+    const std::string log = ReadFile(dir_ / "bin" / "word.log");
+    size_t first = log.find("\tspeech recognizer init failed:-1\r\r\n");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("\tspeech recognizer init failed:-1\r\r\n", first + 1), std::string::npos)
+        << "the second press was taken too";
+    EXPECT_EQ(Journal().find("begin"), std::string::npos) << "no session was opened";
+    kill(program, SIGTERM);
+    EXPECT_EQ(WaitExit(program), 0);
+}
+
 }  // namespace
