@@ -27,7 +27,9 @@
  * Threads. Every function may be called from any thread; the kit serialises its own tables.
  * Requests on different sessions run in parallel. Requests on one session are not serialised by
  * the kit: an application that drives one session from several threads serialises those calls
- * itself, and must not stop a session while a request on it is running.
+ * itself, and must not stop a session while a request on it is running. A session counts as open
+ * until vra_hwr_session_stop has returned: a vra_hwr_release on another thread meanwhile answers 18
+ * (and a start at the session limit 17), and its id is already free for the next start.
  *
  * Session ids are small numbers (the lowest free slot). A stale or made-up id returns 16.
  */
