@@ -13,8 +13,9 @@
  *
  * Stroke data is an array of points, two 16-bit signed integers x then y each, lengths always in
  * bytes (4 a point). (-1,0) ends a stroke and (-1,-1) ends the writing, right after a (-1,0). Every
- * other point has x >= 0 and y >= 0. A real-time session (realtime=yes) takes a writing in pieces
- * that each end with (-1,0); the last piece ends with (-1,0)(-1,-1). At most 65536 bytes a call.
+ * other point has x >= 0 and y >= 0, and a writing holds at least one: pen-ups alone are refused
+ * with 1, as invalid strokes. A real-time session (realtime=yes) takes a writing in pieces that
+ * each end with (-1,0); the last piece ends with (-1,0)(-1,-1). At most 65536 bytes a call.
  *
  * Text is UTF-8 and NUL-terminated, in both directions.
  *
