@@ -74,8 +74,34 @@ TEST(AssociateTool, AdjustReportsRefusedWords) {
         const ToolRun r = tool.Run(c.args + " --user " + tool.User());
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_NE((r.err + r.out).find(c.message), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.err.find("no plug-in serves"), std::string::npos) << c.args << "\n" << r.err;
     }
     EXPECT_EQ(FirstLine(tool.Run("associate 中 --config userdatapath=" + tool.User()).out), "秋");
+}
+
+// A word the plug-in will not adjust is reported with the kit's code and its text, not as a
+// capability key that no plug-in serves; that hint belongs to a session start that failed so.
+TEST(AssociateTool, RefusedAdjustmentGivesTheKitsReasonNotACapabilityHint) {
+    Tool tool;
+    ToolRun r = tool.Run("adjust ab --user " + tool.User());
+    EXPECT_EQ(r.status, 32);
+    EXPECT_EQ(r.err,
+              "hwr adjust: adjusting \"ab\" failed: not supported (code 22)\n"
+              "hwr adjust: run again with -v for the kit's own lines about it\n");
+
+    r = tool.Run("adjust ab -v --user " + tool.User());
+    EXPECT_EQ(r.status, 32);
+    EXPECT_NE(r.err.find("[vra_hwr_associate][HwrAssociateEngine::WordsAdjust] Word-freq-adjust "
+                         "not supported for English words."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("run again with -v"), std::string::npos) << r.err;
+
+    r = tool.Run("adjust 中秋 --capkey hwr.local.pen --user " + tool.User());
+    EXPECT_EQ(r.status, 32);
+    EXPECT_EQ(r.err,
+              "hwr adjust: session start failed: not supported (code 22)\n"
+              "hwr adjust: no plug-in serves this capability key\n");
 }
 
 std::vector<std::string> FilesIn(const std::string &dir) {
