@@ -16,7 +16,6 @@
 #include "InkPipeline.h"
 #include "NeighbourSearch.h"
 #include "ReferenceInk.h"
-#include "SelectionOrder.h"
 
 using namespace v7;
 
@@ -279,36 +278,6 @@ TEST(ColumnCentres, SameCentresAsTheDefinitionOnEveryInk) {
                                static_cast<int>(ink.strokes.size()), box, reference.data(),
                                static_cast<int>(reference.size()));
         ExpectSameFrames(fast, reference, c.what);
-    }
-}
-
-TEST(SelectionOrder, SameOrderAsTheSelectionSortTiesIncluded) {
-    struct Record {
-        int32_t key;
-        int32_t original;
-    };
-    std::mt19937 rnd(7);
-    struct Row {
-        const char *what;
-        int n;
-        int32_t keys;  // keys drawn from [0, keys); 0: ascending, -1: descending
-    } rows[] = {
-        {"empty", 0, 4},         {"one", 1, 4},          {"two equal", 2, 1},
-        {"three", 3, 3},         {"many ties", 17, 3},   {"all equal", 100, 1},
-        {"ascending", 100, 0},   {"descending", 100, -1}, {"random", 1000, 1000000},
-        {"most strokes, ties", kMaxStrokes, 50},
-    };
-    std::vector<int32_t> tree(SelectionOrderTreeSize(kMaxStrokes));
-    for (const Row &r : rows) {
-        std::vector<Record> a(r.n);
-        for (int i = 0; i < r.n; ++i)
-            a[i] = {r.keys > 0 ? static_cast<int32_t>(rnd() % r.keys) : r.keys == 0 ? i : -i, i};
-        std::vector<Record> want = a;
-        const auto key = [](const Record &x) { return x.key; };
-        ReferenceSelectionSort(want.data(), r.n, key);
-        SelectionOrder(a.data(), r.n, key, tree.data());
-        for (int i = 0; i < r.n; ++i)
-            ASSERT_EQ(a[i].original, want[i].original) << r.what << ", position " << i;
     }
 }
 

@@ -140,6 +140,7 @@ class LatticeSearch {
     uint16_t *word_ = nullptr;    // maxLength + 1 characters
     uint16_t *string_ = nullptr;  // maxLength + 1 characters
     int32_t *chain_ = nullptr;    // maxLength + 1 node indexes
+    int32_t *sortTree_ = nullptr;  // ordering the candidate table
 };
 
 }  // namespace v7

@@ -1,17 +1,19 @@
 // Puts records in the order that selection sort with swaps leaves them in (at each position the
 // first strictly smallest remaining record is swapped in), which is not a stable order: equal
-// keys end up as the swaps moved them. The ink pipeline orders strokes this way; a tournament
-// tree over the positions finds each step's record in O(log n) instead of a scan of the rest.
+// keys end up as the swaps moved them. The ink pipeline orders strokes and the decoder its beam
+// this way; a tournament tree over the positions finds each step's record in O(log n) instead of
+// a scan of the rest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
 namespace v7 {
 
 // Tree entries SelectionOrder needs for n records.
-constexpr int SelectionOrderTreeSize(int n) {
-    int leaves = 1;
+constexpr size_t SelectionOrderTreeSize(size_t n) {
+    size_t leaves = 1;
     while (leaves < n)
         leaves *= 2;
     return 2 * leaves;
@@ -23,7 +25,7 @@ template <class T, class Key>
 void SelectionOrder(T *a, int n, Key key, int32_t *tree) {
     if (n < 2)
         return;
-    const int leaves = SelectionOrderTreeSize(n) / 2;
+    const int leaves = static_cast<int>(SelectionOrderTreeSize(static_cast<size_t>(n)) / 2);
     // Each node holds the position of the smallest record below it, the leftmost of equals;
     // -1 when none is left.
     auto winner = [&](int32_t l, int32_t r) {
