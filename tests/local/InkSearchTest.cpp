@@ -68,8 +68,9 @@ std::vector<FeatureFrame> QueryFrames(const InkData &ink, unsigned seed) {
         const InkPoint *p = ink.points.data() + s.first;
         add(static_cast<float>(p[0].x), static_cast<float>(p[0].y), s.first, s.first);
         for (int k = 1; k < s.count && frames.size() < 200000; ++k) {
-            const float len = Distance(static_cast<float>(p[k - 1].x), static_cast<float>(p[k - 1].y),
-                                       static_cast<float>(p[k].x), static_cast<float>(p[k].y));
+            const float len =
+                Distance(static_cast<float>(p[k - 1].x), static_cast<float>(p[k - 1].y),
+                         static_cast<float>(p[k].x), static_cast<float>(p[k].y));
             const int n = std::max(1, static_cast<int>(len + 0.5f));
             const float sx = static_cast<float>(p[k].x - p[k - 1].x) / static_cast<float>(n);
             const float sy = static_cast<float>(p[k].y - p[k - 1].y) / static_cast<float>(n);
@@ -97,16 +98,19 @@ std::vector<FeatureFrame> QueryFrames(const InkData &ink, unsigned seed) {
     auto coordinate = [&](int32_t lo, int32_t hi) {
         const int32_t v = std::uniform_int_distribution<int32_t>(lo - 40, hi + 40)(rnd);
         switch (rnd() % 4) {
-            case 0: return static_cast<float>(v);
-            case 1: return static_cast<float>(v) + 0.5f;
-            case 2: return std::nextafter(static_cast<float>(v), -1e30f);
-            default: return static_cast<float>(v) + std::uniform_real_distribution<float>(0, 1)(rnd);
+            case 0:
+                return static_cast<float>(v);
+            case 1:
+                return static_cast<float>(v) + 0.5f;
+            case 2:
+                return std::nextafter(static_cast<float>(v), -1e30f);
+            default:
+                return static_cast<float>(v) + std::uniform_real_distribution<float>(0, 1)(rnd);
         }
     };
     for (int i = 0; i < 3000; ++i) {
         const int32_t ref = static_cast<int32_t>(rnd() % (points + 1)) - 1;  // -1: none
-        add(coordinate(b.minX, b.maxX), coordinate(b.minY, b.maxY), rnd() % 2 ? ref : ref - 1,
-            ref);
+        add(coordinate(b.minX, b.maxX), coordinate(b.minY, b.maxY), rnd() % 2 ? ref : ref - 1, ref);
     }
     return frames;
 }
@@ -192,9 +196,11 @@ bool SameFloats(const FeatureFrame &a, const FeatureFrame &b) {
 
 std::string Describe(const FeatureFrame &f) {
     char s[200];
-    std::snprintf(s, sizeof s, "frame (%.9g, %.9g) prev %d cur %d: l %.9g r %.9g b %.9g a %.9g "
-                  "centre %.9g", f.x, f.y, f.previousPoint, f.currentPoint, f.left, f.right,
-                  f.below, f.above, f.columnCentre);
+    std::snprintf(s, sizeof s,
+                  "frame (%.9g, %.9g) prev %d cur %d: l %.9g r %.9g b %.9g a %.9g "
+                  "centre %.9g",
+                  f.x, f.y, f.previousPoint, f.currentPoint, f.left, f.right, f.below, f.above,
+                  f.columnCentre);
     return s;
 }
 
@@ -301,8 +307,7 @@ class PipelineAgainstDefinitions : public testing::Test {
     }
 
     void Check(const std::string &what, const std::vector<int32_t> &pairs, bool single) {
-        ASSERT_EQ(ink.Prepare(pairs.data(), static_cast<int>(pairs.size() / 2), single), 0)
-            << what;
+        ASSERT_EQ(ink.Prepare(pairs.data(), static_cast<int>(pairs.size() / 2), single), 0) << what;
         // The stroke table in input order (points are copied in order), then as the selection
         // sort on the segment index leaves it.
         std::vector<StrokeRecord> table(ink.strokes(), ink.strokes() + ink.strokeCount());
@@ -352,8 +357,8 @@ TEST_F(PipelineAgainstDefinitions, RandomWritingsOverTheWholeStrokeRange) {
     }
     Check("wide line of strokes and dots", Pairs(line), false);
     Check("the same as one segment", Pairs(line), true);
-    Check("flat writing", Pairs({{{0, 500}, {9000, 500}}, {{100, 500}}, {{4000, 500}, {10000, 500}}}),
-          false);
+    Check("flat writing",
+          Pairs({{{0, 500}, {9000, 500}}, {{100, 500}}, {{4000, 500}, {10000, 500}}}), false);
     std::vector<Stroke> dots;
     for (int i = 0; i < 3000; ++i)
         dots.push_back(RandomStroke(rnd, 1, 0, 32767, 0, 2000));

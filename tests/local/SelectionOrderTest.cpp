@@ -27,10 +27,11 @@ TEST(SelectionOrder, SameOrderAsTheSelectionSortTiesIncluded) {
         int n;
         int32_t keys;  // keys drawn from [0, keys); 0: ascending, -1: descending
     } rows[] = {
-        {"empty", 0, 4},         {"one", 1, 4},           {"two equal", 2, 1},
-        {"three", 3, 3},         {"many ties", 17, 3},    {"all equal", 100, 1},
-        {"ascending", 100, 0},   {"descending", 100, -1}, {"random", 1000, 1000000},
-        {"most strokes, ties", 10239, 50},
+        {"empty", 0, 4},           {"one", 1, 4},
+        {"two equal", 2, 1},       {"three", 3, 3},
+        {"many ties", 17, 3},      {"all equal", 100, 1},
+        {"ascending", 100, 0},     {"descending", 100, -1},
+        {"random", 1000, 1000000}, {"most strokes, ties", 10239, 50},
     };
     std::vector<int32_t> tree(SelectionOrderTreeSize(10239));
     for (const Row &r : rows) {

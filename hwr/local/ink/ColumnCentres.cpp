@@ -54,8 +54,8 @@ int ColumnCentres::Compute(const InkPoint *points, const StrokeRecord *strokes, 
         }
         for (int k = 0; k + 1 < strokes[i].count; ++k) {
             const int32_t x0 = std::min(p[k].x, p[k + 1].x), x1 = std::max(p[k].x, p[k + 1].x);
-            const uint64_t w = LengthWeight(
-                Distance(Fl(p[k].x), Fl(p[k].y), Fl(p[k + 1].x), Fl(p[k + 1].y)));
+            const uint64_t w =
+                LengthWeight(Distance(Fl(p[k].x), Fl(p[k].y), Fl(p[k + 1].x), Fl(p[k + 1].y)));
             const uint64_t extent = static_cast<uint64_t>(x1 - x0 + 1);
             const uint64_t ySum = static_cast<uint64_t>(p[k].y + p[k + 1].y);
             const int32_t from = std::max(x0 - kNeighbourReach, box.minX),

@@ -1,6 +1,7 @@
 // The V7 ink pipeline: validates a writing, scales it to a height of 64 in integer arithmetic,
 // cuts it into segments at 21 empty columns and turns each segment into feature frames, one per
-// unit of pen travel. Works in memory that the caller hands in and allocates nothing.
+// unit of pen travel. Works in memory that the caller hands in and allocates nothing; no stage
+// compares every frame, column or stroke with every other one.
 //
 //   std::vector<unsigned char> mem(InkPipeline::WorkspaceSize());   // ~89 MB, mostly frames
 //   InkPipeline ink(mem.data());

@@ -47,7 +47,7 @@ class NeighbourSearch {
     struct Lines {
         int32_t first = 0;  // coordinate of line 0
         int32_t count = 0;
-        int32_t *start = nullptr;   // count + 1 offsets into entries
+        int32_t *start = nullptr;     // count + 1 offsets into entries
         uint64_t *entries = nullptr;  // per line, sorted: (position along the line, id)
     };
 
