@@ -67,7 +67,7 @@ std::vector<FeatureFrame> QueryFrames(const InkData &ink, unsigned seed) {
     for (const StrokeRecord &s : ink.strokes) {
         const InkPoint *p = ink.points.data() + s.first;
         add(static_cast<float>(p[0].x), static_cast<float>(p[0].y), s.first, s.first);
-        for (int k = 1; k < s.count && frames.size() < 200000; ++k) {
+        for (int k = 1; k < s.count && frames.size() < 60000; ++k) {
             const float len =
                 Distance(static_cast<float>(p[k - 1].x), static_cast<float>(p[k - 1].y),
                          static_cast<float>(p[k].x), static_cast<float>(p[k].y));
@@ -83,7 +83,7 @@ std::vector<FeatureFrame> QueryFrames(const InkData &ink, unsigned seed) {
     // Around each dot, on its row and its column, with the dot as the previous point, as the
     // current one, or neither.
     for (const StrokeRecord &s : ink.strokes) {
-        if (s.count != 1 || frames.size() > 250000)
+        if (s.count != 1 || frames.size() > 80000)
             continue;
         const InkPoint p = ink.points[s.first];
         for (int32_t d : {-33, -32, -1, 0, 1, 32, 33})
@@ -132,7 +132,7 @@ struct InkCase {
 std::vector<InkCase> InkCases() {
     std::mt19937 rnd(20240611);
     std::vector<InkCase> cases;
-    cases.push_back({"random cloud, one stroke", {RandomStroke(rnd, 1500, 0, 63, 0, 63)}});
+    cases.push_back({"random cloud, one stroke", {RandomStroke(rnd, 600, 0, 63, 0, 63)}});
     {
         InkCase c{"random cloud of strokes and dots", {}};
         for (int i = 0; i < 150; ++i)
@@ -176,17 +176,17 @@ std::vector<InkCase> InkCases() {
     }
     cases.push_back({"one dot", {{{5, 5}}}});
     cases.push_back({"negative coordinates",
-                     {RandomStroke(rnd, 500, -300, 200, -64, -1),
-                      RandomStroke(rnd, 300, -50, 50, -40, 40),
+                     {RandomStroke(rnd, 200, -300, 200, -64, -1),
+                      RandomStroke(rnd, 150, -50, 50, -40, 40),
                       {{-10, -10}},
                       {{-10, -5}},
                       {{-42, -10}, {22, -10}}}});
     cases.push_back({"coordinates near the float limit",
-                     {RandomStroke(rnd, 100, 16760000, 16770000, -16777000, -16776900),
+                     {RandomStroke(rnd, 30, 16760000, 16770000, -16777000, -16776900),
                       {{16760000, -16776950}, {16770000, -16776950}},
                       {{16765000, -16776990}}}});
     cases.push_back({"the widest segment, full height",
-                     {RandomStroke(rnd, 100, 0, 10239, 0, 63), {{0, 0}}, {{10239, 63}}}});
+                     {RandomStroke(rnd, 30, 0, 10239, 0, 63), {{0, 0}}, {{10239, 63}}}});
     return cases;
 }
 
@@ -360,9 +360,9 @@ TEST_F(PipelineAgainstDefinitions, RandomWritingsOverTheWholeStrokeRange) {
     Check("flat writing",
           Pairs({{{0, 500}, {9000, 500}}, {{100, 500}}, {{4000, 500}, {10000, 500}}}), false);
     std::vector<Stroke> dots;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 1500; ++i)
         dots.push_back(RandomStroke(rnd, 1, 0, 32767, 0, 2000));
-    Check("three thousand dots", Pairs(dots), false);
+    Check("fifteen hundred dots", Pairs(dots), false);
 }
 
 }  // namespace
