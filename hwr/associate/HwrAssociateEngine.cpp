@@ -9,8 +9,8 @@
 #include "HwrLog.h"
 #include "LibraryContext.h"
 #include "PluginResults.h"
-#include "ReplacingFileWriter.h"
-#include "TextCodec.h"
+#include "hwrbase/ReplacingFile.h"
+#include "hwrbase/Utf.h"
 #include "vra_sys.h"
 
 namespace wa {
@@ -130,8 +130,8 @@ int HwrAssociateEngine::SetConfig(const qvcommon::ConfigAssistant &config, bool 
 void HwrAssociateEngine::WaResult(void *self, const iWWA_Char *text, uint32_t length) {
     auto *engine = static_cast<HwrAssociateEngine *>(self);
     try {
-        engine->candidates_.push_back(
-            Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t *>(text), length)));
+        engine->candidates_.push_back(hwrbase::Utf16ToUtf8(
+            std::u16string_view(reinterpret_cast<const char16_t *>(text), length)));
     } catch (const std::bad_alloc &) {
         QV_LOG_TRACE(QV_TAG_ASSOCIATE, "HwrAssociateEngine::WaResult", " strdup_safe failed!");
     }
@@ -150,7 +150,7 @@ int HwrAssociateEngine::GetAssociateWords(const qvcommon::ConfigAssistant &confi
     }
     candidates_.clear();
     std::u16string text;
-    if (!Utf8ToUtf16(words, &text)) {
+    if (!hwrbase::Utf8ToUtf16(words, &text)) {
         QV_LOG_FAIL(QV_TAG_ASSOCIATE, kName, " words are not UTF-8.");
         return HWR_ERR_INVALID_ARG;
     }
@@ -195,7 +195,7 @@ int HwrAssociateEngine::AssociateAdjustWords(const qvcommon::ConfigAssistant &co
 int HwrAssociateEngine::WordFreqAdjust(const char *words) {
     static const char *kName = "HwrAssociateEngine::WordFreqAdjust";
     std::u16string word;
-    if (!Utf8ToUtf16(words, &word)) {
+    if (!hwrbase::Utf8ToUtf16(words, &word)) {
         QV_LOG_FAIL(QV_TAG_ASSOCIATE, kName, " Word<%s> is not UTF-8.", words);
         return HWR_ERR_INVALID_ARG;
     }
@@ -228,10 +228,11 @@ void HwrAssociateEngine::SaveUserDict() {
     if (iWWA_Session_GetUserDict(session_, &block, &length) != iWWA_OK)
         return;
     const std::string &path = record_->userDictPath;
-    WriteFailure failure;
-    if (WriteReplacing(path, block, length, &failure))
+    hwrbase::ReplaceFailure failure;
+    if (hwrbase::ReplaceFileContents(
+            path, std::string_view(static_cast<const char *>(block), length), &failure))
         return;
-    if (failure.stage == WriteFailure::kCreate) {
+    if (failure.stage == hwrbase::ReplaceFailure::kCreate) {
         QV_LOG_FAIL(QV_TAG_ASSOCIATE, kName, " %s \n", std::strerror(failure.error));
         QV_LOG_FAIL(QV_TAG_ASSOCIATE, kName, " Open user dictionary file %s failed.", path.c_str());
     } else {

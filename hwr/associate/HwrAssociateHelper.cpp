@@ -6,7 +6,7 @@
 
 #include "HwrLog.h"
 #include "LibraryContext.h"
-#include "ReplacingFileWriter.h"
+#include "hwrbase/ReplacingFile.h"
 #include "vra_hwr.h"
 
 namespace wa {
@@ -70,10 +70,13 @@ int HwrAssociateHelper::CreateUserDict(const std::string &userFile, const std::s
     }
     QV_LOG_TRACE(QV_TAG_ASSOCIATE, kInit, " Load User Dict from:%s to:%s", defaultFile.c_str(),
                  userFile.c_str());
-    WriteFailure failure;
-    if (WriteReplacing(userFile, defaults.Data(), defaults.Size(), &failure))
+    hwrbase::ReplaceFailure failure;
+    if (hwrbase::ReplaceFileContents(
+            userFile,
+            std::string_view(reinterpret_cast<const char *>(defaults.Data()), defaults.Size()),
+            &failure))
         return 0;
-    if (failure.stage == WriteFailure::kCreate) {
+    if (failure.stage == hwrbase::ReplaceFailure::kCreate) {
         QV_LOG_FAIL(QV_TAG_ASSOCIATE, kInit, " Open user dictionary file %s failed.(%s)",
                     userFile.c_str(), std::strerror(failure.error));
         return HWR_ERR_CONFIG;

@@ -1,17 +1,13 @@
-// UTF-8 and UTF-16 conversion for the association plug-in: the kit speaks UTF-8, the engine core
-// UTF-16 code units.
+// The association's old names for its UTF-8 / UTF-16 conversion, which is hwr_base's (strict
+// decoding, U+FFFD for a lone surrogate when encoding). Only the dictionary builder still calls
+// them by these names; new code includes hwrbase/Utf.h.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "hwrbase/Utf.h"
 
 namespace wa {
 
-// Strict decoding: false for malformed UTF-8 (overlong forms, surrogates, values past U+10FFFF,
-// cut sequences), leaving *out unspecified.
-bool Utf8ToUtf16(std::string_view text, std::u16string *out);
-
-// Encodes code units; a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
+using hwrbase::Utf16ToUtf8;
+using hwrbase::Utf8ToUtf16;
 
 }  // namespace wa

@@ -51,9 +51,21 @@ std::string RandomSuffix() {
     return s;
 }
 
+bool IsAsciiAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Named as Open names its new files: the mark, then six letters and digits.
 bool IsNewFileOf(const std::string &entry, const std::string &base) {
     const std::string prefix = base + kNewMark;
-    return entry.size() == prefix.size() + kSuffixLength && entry.compare(0, prefix.size(), prefix) == 0;
+    if (entry.size() != prefix.size() + kSuffixLength ||
+        entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < entry.size(); ++i) {
+        if (!IsAsciiAlnum(entry[i]))
+            return false;
+    }
+    return true;
 }
 
 bool SameFile(int fd, const std::string &path) {
@@ -109,7 +121,13 @@ bool ReplacingFile::Open() {
         }
         // Locked, it is ours: another writer's cleaning leaves it alone. Between the open and
         // the lock a cleaner may have taken it for a left-over and removed it; then try again.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, candidate)) {
+        // On a file system without locks the write goes ahead unlocked: no cleaner can lock the
+        // file there either, so none removes it.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            close(fd);
+            continue;
+        }
+        if (!SameFile(fd, candidate)) {
             close(fd);
             continue;
         }
@@ -189,7 +207,8 @@ int RemoveStaleReplacements(const std::string &path) {
         if (!IsNewFileOf(name, base))
             continue;
         const std::string full = folder + "/" + name;
-        int fd = open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Not through a link, and without waiting for a writer if a FIFO bears the name.
+        int fd = open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st;

@@ -1,12 +1,7 @@
 // `hwr adjust` and `hwr associate` as a user runs them, over the real plug-in and the shipped
 // dictionaries.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <dirent.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,23 +9,15 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
+using kit_test::ToolRun;
 
 class Tool {
   public:
     // `shellPrefix` runs before the tool in the same shell (e.g. a ulimit).
     ToolRun Run(const std::string &args, const std::string &shellPrefix = "") const {
-        const std::string cmd = shellPrefix + "exec env -u VRA_LOG_LEVEL -u VRA_HWR_DATAPATH " +
-                                HWR_TOOL + " " + args + " --datapath " + QV_HWR_SOURCE_DATA_DIR +
-                                " --sys authpath=" + dir.File("auth") + " >" + dir.File("out") +
-                                " 2>" + dir.File("err");
-        const int raw = std::system(cmd.c_str());
-        // The shell execs the tool: one that a signal ended gives -1.
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kit_test::ReadFile(dir.File("out")),
-                kit_test::ReadFile(dir.File("err"))};
+        return kit_test::RunTool(std::string(HWR_TOOL) + " " + args + " --datapath " +
+                                     QV_HWR_SOURCE_DATA_DIR + " --sys authpath=" + dir.File("auth"),
+                                 dir, shellPrefix);
     }
     std::string User() const { return dir.File("wa.user.dct"); }
     kit_test::TempDir dir;
@@ -104,42 +91,30 @@ TEST(AssociateTool, RefusedAdjustmentGivesTheKitsReasonNotACapabilityHint) {
               "hwr adjust: no plug-in serves this capability key\n");
 }
 
-std::vector<std::string> FilesIn(const std::string &dir) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // `hwr adjust` killed while it saves the user dictionary (the file size limit ends it with
-// SIGXFSZ, as final as kill -9) leaves its temporary behind and the previous dictionary whole; the
-// next save removes the temporary.
+// SIGXFSZ, as final as kill -9) leaves its new file behind and the previous dictionary whole; the
+// next save removes that left-over.
 TEST(AssociateTool, TemporaryOfASaveKilledMidwayGoesAtTheNextSave) {
     Tool tool;
     const std::string user = tool.User();
     ToolRun r = tool.Run("adjust 中秋 --user " + user);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string before = kit_test::ReadFile(user);
-    const auto filesBefore = FilesIn(tool.dir.Path());
+    const auto filesBefore = kit_test::FilesIn(tool.dir.Path());
 
     // 512 blocks of 512 bytes: half of the 1,064,984-byte dictionary.
     r = tool.Run("adjust 中关村 --user " + user, "ulimit -f 512; ");
     ASSERT_EQ(r.status, -1) << "the save was not cut short: " << r.out << r.err;
     std::vector<std::string> left;
-    for (const std::string &f : FilesIn(tool.dir.Path()))
-        if (f.rfind("wa.user.dct.", 0) == 0)
+    for (const std::string &f : kit_test::FilesIn(tool.dir.Path()))
+        if (f.rfind("wa.user.dct.new-", 0) == 0)
             left.push_back(f);
-    ASSERT_EQ(left.size(), 1u) << "the killed save's temporary";
+    ASSERT_EQ(left.size(), 1u) << "the killed save's new file";
     EXPECT_EQ(kit_test::ReadFile(user), before);
 
     r = tool.Run("adjust 中山 --user " + user);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(FilesIn(tool.dir.Path()), filesBefore);
+    EXPECT_EQ(kit_test::FilesIn(tool.dir.Path()), filesBefore);
     r = tool.Run("associate 中 --candnum 2 --config userdatapath=" + user);
     EXPECT_EQ(r.out, "山\n秋\n") << "the killed save's word is lost, the others are kept";
 }

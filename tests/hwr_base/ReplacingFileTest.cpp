@@ -1,6 +1,5 @@
 #include "hwrbase/ReplacingFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,13 +11,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "KitTestSupport.h"
 
 namespace {
 
@@ -26,35 +25,16 @@ using namespace hwrbase;
 
 class ReplacingFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/replacing-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/wa.user.dct";
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    static std::string Read(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string Read(const std::string &path) { return kit_test::ReadFile(path); }
     static void Put(const std::string &path, const std::string &text) {
         std::ofstream(path, std::ios::binary) << text;
     }
     std::set<std::string> Entries() const {
-        std::set<std::string> names;
-        DIR *d = opendir(dir_.c_str());
-        while (dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.insert(n);
-        }
-        closedir(d);
-        return names;
+        const std::vector<std::string> names = kit_test::FilesIn(dir_);
+        return {names.begin(), names.end()};
     }
-    std::string dir_, path_;
+    kit_test::TempDir folder_;
+    const std::string dir_ = folder_.Path(), path_ = folder_.File("wa.user.dct");
 };
 
 TEST_F(ReplacingFileTest, ReplacesContentsKeepsModeAndLeavesNothingElse) {
@@ -173,6 +153,70 @@ TEST_F(ReplacingFileTest, CleaningTakesOnlyOurOwnUnlockedLeftOvers) {
     EXPECT_TRUE(std::ifstream(locked).good());
     for (const std::string &p : others)
         EXPECT_TRUE(std::ifstream(p).good()) << p;
+}
+
+// Only what Open makes is a left-over: a folder, a link or a FIFO of such a name stays (and a
+// FIFO does not hold the writer up), and so do names Open never makes. A live writer in another
+// process keeps its file through a whole write; once that writer is gone the file is a left-over.
+TEST_F(ReplacingFileTest, CleaningPassesOverLookAlikesAndAnotherProcesssLiveFile) {
+    ASSERT_TRUE(ReplaceFileContents(path_, "v1"));
+    const struct {
+        std::string name;
+        bool removed;
+    } rows[] = {
+        {"wa.user.dct.new-Ab12Cd", true},
+        {"wa.user.dct.new-zzzzzz", true},
+        {"wa.user.dct.new-Ab-2Cd", false},    // not letters and digits
+        {"wa.user.dct.new-Ab12Cde", false},   // seven
+        {"wa.user.dct.Ab12Cd", false},        // no mark
+        {"wa.user.dct.backup", false},        // the user's own copy
+        {"q_wa.user.dct.new-Ab12Cd", false},  // another file's
+    };
+    for (const auto &r : rows)
+        Put(folder_.File(r.name), "left over");
+    const std::string lookAlikes[] = {"wa.user.dct.new-Dir123", "wa.user.dct.new-Link12",
+                                      "wa.user.dct.new-Fifo12"};
+    ASSERT_EQ(mkdir(folder_.File(lookAlikes[0]).c_str(), 0700), 0);
+    ASSERT_EQ(symlink("wa.user.dct.new-Ab12Cd", folder_.File(lookAlikes[1]).c_str()), 0);
+    ASSERT_EQ(mkfifo(folder_.File(lookAlikes[2]).c_str(), 0600), 0);
+
+    // A writer that is still writing: another process holds the lock on its file.
+    const std::string live = folder_.File("wa.user.dct.new-LiVe42");
+    Put(live, "being written");
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = open(live.c_str(), O_RDWR);
+        flock(fd, LOCK_EX);
+        char c = 1;
+        (void)!write(ready[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+
+    EXPECT_EQ(RemoveStaleReplacements(path_), 2);
+    ASSERT_TRUE(ReplaceFileContents(path_, "v2"));
+    for (const auto &r : rows)
+        EXPECT_EQ(access(folder_.File(r.name).c_str(), F_OK) != 0, r.removed) << r.name;
+    for (const std::string &kept : lookAlikes) {
+        struct stat st;
+        EXPECT_EQ(lstat(folder_.File(kept).c_str(), &st), 0) << kept;
+    }
+    EXPECT_EQ(Read(live), "being written");
+    EXPECT_EQ(Read(path_), "v2");
+
+    (void)!write(release[1], &c, 1);
+    waitpid(writer, nullptr, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        close(fd);
+    ASSERT_TRUE(ReplaceFileContents(path_, "v3"));
+    EXPECT_NE(access(live.c_str(), F_OK), 0);
+    EXPECT_EQ(Read(path_), "v3");
 }
 
 TEST_F(ReplacingFileTest, ParallelWritersEachCommitWholeAndLeaveNothingBehind) {

@@ -1,8 +1,12 @@
 #include "KitTestSupport.h"
 
+#include <dirent.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +69,29 @@ std::string ReadFile(const std::string &path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::vector<std::string> FilesIn(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ToolRun RunTool(const std::string &command, const TempDir &dir, const std::string &shellPrefix) {
+    // The shell execs the program, so that one a signal ended is told apart from an exit status.
+    const std::string cmd = shellPrefix + "exec env -u VRA_LOG_LEVEL -u VRA_HWR_DATAPATH " +
+                            command + " >" + dir.File("out") + " 2>" + dir.File("err");
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir.File("out")),
+            ReadFile(dir.File("err"))};
 }
 
 SysSession::SysSession(const std::string &extra) {
@@ -150,6 +177,21 @@ std::vector<int16_t> Strokes(std::initializer_list<std::pair<int, int>> points) 
         out.push_back(static_cast<int16_t>(y));
     }
     return out;
+}
+
+std::vector<int16_t> Writing(const std::vector<std::vector<Point>> &strokes) {
+    std::vector<int16_t> out;
+    for (const std::vector<Point> &stroke : strokes) {
+        for (auto [x, y] : stroke)
+            out.insert(out.end(), {static_cast<int16_t>(x), static_cast<int16_t>(y)});
+        EndStroke(&out);
+    }
+    EndWriting(&out);
+    return out;
+}
+
+std::vector<int16_t> Polyline(std::initializer_list<Point> points) {
+    return Writing({std::vector<Point>(points)});
 }
 
 }  // namespace kit_test

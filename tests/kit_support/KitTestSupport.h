@@ -1,10 +1,15 @@
-// Test helpers of the kit: a temporary folder, and a system-library session that logs every
-// level to a file and keeps its usage history there, so that tests read both back.
+// Test helpers of the kit: a temporary folder, a system-library session that logs every level to
+// a file and keeps its usage history there (so that tests read both back), the kit's tool run as a
+// user runs it, and stroke data built from points.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "vra_hwr.h"
 
 namespace kit_test {
 
@@ -25,6 +30,20 @@ class TempDir {
 };
 
 std::string ReadFile(const std::string &path);
+
+// The names in folder `dir`, sorted, without "." and "..".
+std::vector<std::string> FilesIn(const std::string &dir);
+
+// A program run through the shell, as a user runs it.
+struct ToolRun {
+    int status;  // the exit status, or -1 when a signal ended the program
+    std::string out, err;
+};
+// Runs `command` (a program and its arguments) with VRA_LOG_LEVEL and VRA_HWR_DATAPATH unset, so
+// that the caller's environment does not change what it does; its output and errors pass through
+// the files "out" and "err" of `dir`. `shellPrefix` runs before it in the same shell (a ulimit).
+ToolRun RunTool(const std::string &command, const TempDir &dir,
+                const std::string &shellPrefix = "");
 
 // One usage-history record as the system library wrote it.
 struct HistoryRecord {
@@ -63,5 +82,22 @@ std::vector<HistoryRecord> ReadHistory(const std::string &path);
 
 // Stroke data from points; {-1,0} and {-1,-1} pass through as written.
 std::vector<int16_t> Strokes(std::initializer_list<std::pair<int, int>> points);
+
+// The markers appended to stroke data: a stroke's end, the writing's end.
+template <typename Value>
+void EndStroke(std::vector<Value> *data) {
+    data->insert(data->end(), {Value{HWR_MARK_X}, Value{HWR_STROKE_END_Y}});
+}
+template <typename Value>
+void EndWriting(std::vector<Value> *data) {
+    data->insert(data->end(), {Value{HWR_MARK_X}, Value{HWR_WRITING_END_Y}});
+}
+
+using Point = std::pair<int, int>;
+// A writing of strokes through the points: each stroke ends with its marker, the writing with its
+// own after the last.
+std::vector<int16_t> Writing(const std::vector<std::vector<Point>> &strokes);
+// A writing of one stroke through the points.
+std::vector<int16_t> Polyline(std::initializer_list<Point> points);
 
 }  // namespace kit_test
