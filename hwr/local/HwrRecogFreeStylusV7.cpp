@@ -7,7 +7,7 @@
 #include "HwrFreeStylusV7Helper.h"
 #include "HwrLog.h"
 #include "StringUtil.h"
-#include "Utf16.h"
+#include "hwrbase/Utf.h"
 
 namespace hwrlocal {
 
@@ -156,7 +156,7 @@ void HwrRecogFreeStylusV7::iFWS_Result(void *context, const uint16_t *text, int 
     try {
         qvcommon::RecogCandidate item;
         item.values.assign(text, text + length);
-        item.text = Utf16ToUtf8(text, length);
+        item.text = hwrbase::Utf16ToUtf8(text, static_cast<size_t>(length));
         self->results_.push_back(std::move(item));
     } catch (const std::bad_alloc &) {
         QV_LOG_TRACE(QV_TAG_LOCAL, "HwrRecogFreeStylusV7::iFWS_Result", " new failed.");

@@ -13,7 +13,7 @@
 #include "HwrLog.h"
 #include "LibraryContext.h"
 #include "SublangTable.h"
-#include "Utf16.h"
+#include "hwrbase/Utf.h"
 
 namespace hwrlocal {
 
@@ -221,11 +221,11 @@ bool HwrRecogLetter::MakeResultItem(uint16_t code, qvcommon::RecogCandidate &ite
     if (IsTibetan(recogRange_)) {
         const auto it = tibetanMap_.find(code);
         if (it != tibetanMap_.end()) {
-            item.text = Utf16ToUtf8(it->second.data(), static_cast<int>(it->second.size()));
+            item.text = hwrbase::Utf16ToUtf8(it->second.data(), it->second.size());
             return true;
         }
     }
-    item.text = Utf16ToUtf8(&code, 1);
+    item.text = hwrbase::Utf16ToUtf8(&code, 1);
     return true;
 }
 

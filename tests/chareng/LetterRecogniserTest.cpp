@@ -16,7 +16,7 @@
 #include "PluginResults.h"
 #include "ReadOnlyResManager.h"
 #include "TibetanMap.h"
-#include "Utf16.h"
+#include "hwrbase/Utf.h"
 
 using namespace chareng_test;
 using namespace hwrlocal;
@@ -32,7 +32,7 @@ qvcommon::ConfigAssistant Config(const std::string &text) {
 }
 
 std::string Text(uint16_t code) {
-    return Utf16ToUtf8(&code, 1);
+    return hwrbase::Utf16ToUtf8(&code, 1);
 }
 
 std::string Bytes(const std::vector<uint8_t> &image) {
