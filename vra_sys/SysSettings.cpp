@@ -2,34 +2,23 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "hwrbase/Text.h"
 
 namespace vra_sys {
 namespace {
 
-std::string Trim(const std::string &s) {
-    const char *ws = " \t\r\n";
-    size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos)
-        return "";
-    size_t e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
-std::string Lower(std::string s) {
-    for (char &c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
+using hwrbase::ToLower;
+using hwrbase::Trim;
 
 bool ParseBool(const std::string &v, bool &out) {
-    std::string l = Lower(v);
+    std::string l = ToLower(v);
     if (l == "yes" || l == "1" || l == "true" || l == "on") {
         out = true;
         return true;
@@ -41,41 +30,34 @@ bool ParseBool(const std::string &v, bool &out) {
     return false;
 }
 
+// Values are trimmed of spaces, tabs and line ends; a signed number may still begin with vertical
+// tabs or form feeds, which the C library's readers skipped before hwr_base read these values.
+std::string_view SignedNumber(const std::string &v) {
+    const size_t start = v.find_first_not_of(" \t\n\v\f\r");
+    return start == std::string::npos ? std::string_view() : std::string_view(v).substr(start);
+}
+
 bool ParseInt(const std::string &v, long lo, long hi, int &out) {
-    if (v.empty())
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    long n = std::strtol(v.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || n < lo || n > hi)
+    long long n = 0;
+    if (!hwrbase::ParseInteger(SignedNumber(v), lo, hi, &n))
         return false;
     out = static_cast<int>(n);
     return true;
 }
 
+// A size is digits alone: no sign and nothing before them.
 bool ParseSize(const std::string &v, unsigned long long lo, unsigned long long hi,
                unsigned long long &out) {
-    if (v.empty() || v[0] < '0' || v[0] > '9')
+    long long n = 0;
+    if (v.empty() || v[0] < '0' || v[0] > '9' ||
+        !hwrbase::ParseInteger(v, static_cast<long long>(lo), static_cast<long long>(hi), &n))
         return false;
-    char *end = nullptr;
-    errno = 0;
-    unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || n < lo || n > hi)
-        return false;
-    out = n;
+    out = static_cast<unsigned long long>(n);
     return true;
 }
 
 bool ParseDouble(const std::string &v, double lo, double hi, double &out) {
-    if (v.empty())
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    double d = std::strtod(v.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !(d >= lo && d <= hi))
-        return false;
-    out = d;
-    return true;
+    return hwrbase::ParseReal(SignedNumber(v), lo, hi, &out);
 }
 
 // 64-bit FNV-1a: a stable digest so that the raw machine id never leaves the machine.
@@ -209,16 +191,13 @@ struct Item {
 
 // Splits "key=value" into its parts; false when there is no '=' or no key.
 bool SplitItem(const std::string &piece, Item &item) {
-    size_t eq = piece.find('=');
-    if (eq == std::string::npos)
+    hwrbase::KeyValue kv;
+    if (!hwrbase::SplitKeyValue(piece, &kv))
         return false;
-    std::string key = Trim(piece.substr(0, eq));
-    if (key.empty())
-        return false;
-    size_t dot = key.find('.');
-    item.name = Lower(key.substr(0, dot));
-    item.qualifier = dot == std::string::npos ? "" : key.substr(dot + 1);
-    item.value = Trim(piece.substr(eq + 1));
+    size_t dot = kv.key.find('.');
+    item.name = ToLower(kv.key.substr(0, dot));
+    item.qualifier = dot == std::string::npos ? "" : kv.key.substr(dot + 1);
+    item.value = std::move(kv.value);
     return !item.name.empty() && (dot == std::string::npos || !item.qualifier.empty());
 }
 
@@ -292,18 +271,7 @@ SysSettings DefaultSettings() {
 }
 
 int ApplyConfig(const char *text, SysSettings &settings, std::string &error) {
-    std::vector<std::string> pieces;
-    if (text) {
-        std::string t(text);
-        size_t start = 0;
-        while (start <= t.size()) {
-            size_t comma = t.find(',', start);
-            if (comma == std::string::npos)
-                comma = t.size();
-            pieces.push_back(t.substr(start, comma - start));
-            start = comma + 1;
-        }
-    }
+    const std::vector<std::string> pieces = hwrbase::SplitString(text ? text : "", ',');
     std::vector<Item> own;
     int code = ParseItems(pieces, own, error);
     if (code != 0)

@@ -62,6 +62,24 @@ TEST_F(VraSys, ConfigurationItems) {
         {"historymaxsize=1099511627777", 3},
         {"historymaxsize=4k", 3},
         {"historymaxsize=-2048", 3},
+        // Numbers: a sign, and vertical tabs and form feeds before it (trimming keeps them);
+        // nothing after the digits, decimal only; a size is digits alone.
+        {"maxsessions=+12", 0},
+        {"maxsessions=\v12", 0},
+        {"loglevel=\f\v-0", 0},
+        {"maxsessions=1 2", 3},
+        {"maxsessions=0x10", 3},
+        {"maxsessions=+-12", 3},
+        {"udidtype=-2147483648", 0},
+        {"udidtype=2147483648", 3},
+        {"historymaxsize=+2048", 3},
+        {"historymaxsize=\v2048", 3},
+        {"latitude=-.5e1", 0},
+        {"latitude=\v+45.", 0},
+        {"latitude=1e", 3},
+        {"latitude=0x10", 3},
+        {"latitude=nan", 3},
+        {"longitude=inf", 3},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(VRA_Init(c.config), c.code) << c.config;
@@ -175,6 +193,9 @@ TEST_F(VraSys, ConfigurationFile) {
     EXPECT_EQ(VRA_Init(("configfile=" + nested).c_str()), 3);
     std::string bad = dir.Write("bad.conf", "maxsessions\n");
     EXPECT_EQ(VRA_Init(("configfile=" + bad).c_str()), 3);
+    // A value is read whole: a NUL byte does not end it early.
+    std::string nul = dir.Write("nul.conf", std::string("loglevel=3\0junk\n", 16));
+    EXPECT_EQ(VRA_Init(("configfile=" + nul).c_str()), 3);
 }
 
 TEST_F(VraSys, LogLinesAndThreshold) {

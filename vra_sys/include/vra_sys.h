@@ -32,6 +32,8 @@
  *   logfile=PATH               append log lines to PATH
  *   logstderr=yes|no           also write to stderr (default: yes unless a log file is named)
  * The environment variables VRA_LOG_LEVEL, VRA_LOG_FILE and VRA_LOG_STDERR override the log keys.
+ * Numbers are decimal and read whole in any locale: N may have a sign, DEG also a fraction and an
+ * exponent; BYTES is digits alone.
  *
  * Lifetime. Texts returned by the getters stay valid until the next VRA_Init or VRA_Release.
  * vra_get_error_info returns constant texts. Thread safety: every call may be made from any thread;
