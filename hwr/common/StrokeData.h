@@ -1,6 +1,6 @@
-// The kit's stroke data: pairs of 16-bit values (x, y). Two reserved pairs give it structure:
-// (-1, 0) ends a stroke (pen up) and (-1, -1) ends the writing. Every other pair is a point of ink
-// with x >= 0 and y >= 0.
+// Points of ink in the kit's stroke data. The data and its two markers (a stroke's end, the
+// writing's end) are the public format of vra_hwr.h; every pair that is no marker must be a point
+// of ink, with x >= 0 and y >= 0.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +8,6 @@
 
 namespace qvcommon {
 
-inline bool IsPenUp(int x, int y) {
-    return x == -1 && y == 0;
-}
-inline bool IsWritingEnd(int x, int y) {
-    return x == -1 && y == -1;
-}
 inline bool IsInkPoint(int x, int y) {
     return x >= 0 && y >= 0;
 }

@@ -2,6 +2,7 @@
 
 #include "HwrLog.h"
 #include "StrokeData.h"
+#include "vra_hwr.h"
 
 namespace HwrToolFunc {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 bool PointsValid(const int16_t *data, uint32_t count, const char *name) {
     for (uint32_t i = 0; i < count; ++i) {
         const int x = data[2 * i], y = data[2 * i + 1];
-        if (qvcommon::IsPenUp(x, y) || qvcommon::IsInkPoint(x, y))
+        if (hwr_point_ends_stroke(x, y) || qvcommon::IsInkPoint(x, y))
             continue;
         QV_LOG_FAIL(QV_TAG_FRONTEND, name, " Invalid point(%d,%d).", x, y);
         return false;
@@ -28,9 +29,9 @@ bool IsStrokesValid(const int16_t *data, uint32_t lengthBytes) {
     const uint32_t n = lengthBytes / 4;
     if (!PointsValid(data, n - 2, kName))
         return false;
-    const int x1 = data[2 * (n - 2)], y1 = data[2 * (n - 2) + 1];
-    const int x2 = data[2 * (n - 1)], y2 = data[2 * (n - 1) + 1];
-    if (x1 != -1 || y1 != 0 || x2 != -1 || y2 != -1) {
+    const int16_t x1 = data[2 * (n - 2)], y1 = data[2 * (n - 2) + 1];
+    const int16_t x2 = data[2 * (n - 1)], y2 = data[2 * (n - 1) + 1];
+    if (!hwr_point_ends_stroke(x1, y1) || !hwr_point_ends_writing(x2, y2)) {
         QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " Invalid tail[(%d,%d)(%d,%d)], not (-1,0)(-1,-1).", x1,
                     y1, x2, y2);
         return false;
@@ -55,23 +56,24 @@ bool IsStrokesValid_RealTime(const int16_t *data, uint32_t lengthBytes) {
         QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " Point num <= 1.");
         return false;
     }
-    const int lx = data[2 * (n - 1)], ly = data[2 * (n - 1) + 1];
-    if (lx == -1 && ly == -1) {
-        const int px = data[2 * (n - 2)], py = data[2 * (n - 2) + 1];
-        if (px != -1 || py != 0) {
+    const int16_t lx = data[2 * (n - 1)], ly = data[2 * (n - 1) + 1];
+    if (hwr_point_ends_writing(lx, ly)) {
+        const int16_t px = data[2 * (n - 2)], py = data[2 * (n - 2) + 1];
+        if (!hwr_point_ends_stroke(px, py)) {
             QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " Invalid tail[(%d,%d)(-1,-1)].", px, py);
             return false;
         }
         return PointsValid(data, n - 2, kName);
     }
-    if (lx == -1 && ly == 0)
+    if (hwr_point_ends_stroke(lx, ly))
         return PointsValid(data, n - 1, kName);
     QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " Tail (%d,%d) invalid.", lx, ly);
     return false;
 }
 
 bool IsPenPointValid(int32_t x, int32_t y) {
-    return y >= 0 && (x >= 0 || (x == -1 && y == 0));
+    // 32-bit values: compared with the marker's numbers, not narrowed into a stroke point.
+    return y >= 0 && (x >= 0 || (x == HWR_MARK_X && y == HWR_STROKE_END_Y));
 }
 
 }  // namespace HwrToolFunc

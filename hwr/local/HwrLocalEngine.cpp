@@ -6,6 +6,7 @@
 #include "LibraryContext.h"
 #include "RecogFactory.h"
 #include "StrokeData.h"
+#include "vra_hwr.h"
 
 namespace hwrlocal {
 
@@ -77,7 +78,7 @@ int HwrLocalEngine::Recog(const int16_t *strokes, uint32_t length,
     accumulated_ = at + length;
     const uint32_t values = length / 2;
     const bool end =
-        values >= 2 && qvcommon::IsWritingEnd(strokes[values - 2], strokes[values - 1]);
+        values >= 2 && hwr_point_ends_writing(strokes[values - 2], strokes[values - 1]);
     uint32_t keep = 0;
     if (!realtime_) {
         AddUsageData(strokes, static_cast<int32_t>(length), true);

@@ -14,6 +14,7 @@
 #include "LibraryContext.h"
 #include "SublangTable.h"
 #include "hwrbase/Utf.h"
+#include "vra_hwr.h"
 
 namespace hwrlocal {
 
@@ -170,11 +171,13 @@ int HwrRecogLetter::RecogCandidates(
     QV_LOG_INFO(QV_TAG_LOCAL, name, " Character recog.");
     // The engine finds the end of the writing by its end pair and may cut it in place: it works
     // on a copy, padded with end pairs so that data without one is not read past its length.
+    // Both values of an end pair are -1, so the padding is right from any value on.
+    static_assert(HWR_MARK_X == HWR_WRITING_END_Y);
     int16_t writing[kEngineInputValues];
     const size_t values = std::min<size_t>(strokes ? length / 2 : 0, kEngineInputValues);
     if (values > 0)
         std::memcpy(writing, strokes, values * 2);
-    std::fill(writing + values, writing + kEngineInputValues, int16_t{-1});
+    std::fill(writing + values, writing + kEngineInputValues, int16_t{HWR_WRITING_END_Y});
     // Room for every count the engine stores (up to 50), not only the 10 the kit allows.
     uint16_t codes[kCharMaxCandidates + 1] = {};
     const int count = Handle() ? CharEngineRecog(Handle(), writing, codes, nullptr, nullptr) : -1;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "EngineState.h"
+#include "vra_hwr.h"
 
 using namespace chareng;
 
@@ -57,22 +58,22 @@ void Fold(const int16_t *in, int pairs, int16_t *out) {
     int i = 0;
     for (; i < pairs; ++i) {
         const int16_t x = in[2 * i], y = in[2 * i + 1];
-        if (x == -1 && y == -1)
+        if (hwr_point_ends_writing(x, y))
             break;
-        if (x == -1 && y == 0) {
-            out[2 * i] = -1;
-            out[2 * i + 1] = 0;
+        if (hwr_point_ends_stroke(x, y)) {
+            out[2 * i] = HWR_MARK_X;
+            out[2 * i + 1] = HWR_STROKE_END_Y;
             continue;
         }
         out[2 * i] = static_cast<int16_t>(x < 0 ? -x : x);
         out[2 * i + 1] = static_cast<int16_t>(y < 0 ? -y : y);
     }
-    out[2 * i] = -1;
-    out[2 * i + 1] = -1;
+    out[2 * i] = HWR_MARK_X;
+    out[2 * i + 1] = HWR_WRITING_END_Y;
 }
 
 inline bool IsPenPair(int32_t x, int32_t y) {
-    return x == -1 && (y == 0 || y == -1);
+    return x == HWR_MARK_X && (y == HWR_STROKE_END_Y || y == HWR_WRITING_END_Y);
 }
 
 // Rotates `pairs` pairs about the origin and moves them back to the axes; pen-up pairs stay.
@@ -402,19 +403,19 @@ int CharEngineRecog(void *handle, int16_t *strokes, uint16_t *codes, int32_t *sc
     if (handle == nullptr || strokes == nullptr || codes == nullptr)
         return 0;
     EngineState &st = *State(handle);
-    // The end is the first pair whose second value is -1; a writing of more than 4096 bytes
-    // is cut in the caller's buffer.
+    // The end is the first pair whose second value is the writing end's, whatever its first;
+    // a writing of more than 4096 bytes is cut in the caller's buffer.
     int pairs = kMaxInputPairs;
     for (int i = 0; i < kMaxInputPairs; ++i) {
-        if (strokes[2 * i + 1] == -1) {
+        if (strokes[2 * i + 1] == HWR_WRITING_END_Y) {
             pairs = i + 1;
             break;
         }
         if (i == kMaxInputPairs - 1) {
-            strokes[kMaxInputPairs * 2 - 4] = -1;
-            strokes[kMaxInputPairs * 2 - 3] = 0;
-            strokes[kMaxInputPairs * 2 - 2] = -1;
-            strokes[kMaxInputPairs * 2 - 1] = -1;
+            strokes[kMaxInputPairs * 2 - 4] = HWR_MARK_X;
+            strokes[kMaxInputPairs * 2 - 3] = HWR_STROKE_END_Y;
+            strokes[kMaxInputPairs * 2 - 2] = HWR_MARK_X;
+            strokes[kMaxInputPairs * 2 - 1] = HWR_WRITING_END_Y;
         }
     }
 

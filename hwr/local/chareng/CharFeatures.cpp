@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CharDictionary.h"
+#include "vra_hwr.h"
 
 namespace chareng {
 
@@ -92,26 +93,23 @@ void ReadInk(const int16_t *pairs, float *x, float *y, int *strokeEnd, Ink *ink)
     ink->x = x;
     ink->y = y;
     ink->strokeEnd = strokeEnd;
-    int n = 0, strokes = 0, strokeStart = 0;
-    for (int i = 0; i < kMaxPoints; ++i) {
-        const int16_t px = pairs[2 * i], py = pairs[2 * i + 1];
-        if (px == -1 && py == -1)
-            break;
-        if (px == -1 && py == 0) {
-            if (n > strokeStart) {
-                strokeEnd[strokes++] = n;
-                strokeStart = n;
-            }
-            continue;
+    int n = 0, strokes = 0;
+    HwrStrokeWalker walker;
+    hwr_stroke_walker_init(&walker, pairs, kMaxPoints * 4);
+    const int16_t *stroke;
+    uint32_t strokePoints;
+    while (hwr_stroke_walker_next(&walker, &stroke, &strokePoints)) {
+        const int strokeStart = n;
+        for (uint32_t i = 0; i < strokePoints; ++i) {
+            const int16_t px = stroke[2 * i], py = stroke[2 * i + 1];
+            if (n > strokeStart && x[n - 1] == px && y[n - 1] == py)
+                continue;
+            x[n] = px;
+            y[n] = py;
+            ++n;
         }
-        if (n > strokeStart && x[n - 1] == px && y[n - 1] == py)
-            continue;
-        x[n] = px;
-        y[n] = py;
-        ++n;
-    }
-    if (n > strokeStart)
         strokeEnd[strokes++] = n;
+    }
     ink->points = n;
     ink->strokes = strokes;
 }

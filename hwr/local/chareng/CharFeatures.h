@@ -30,9 +30,9 @@ constexpr int kFeatureScale = 2048;
 constexpr int16_t kConstantFeature = 1024;  // the value of raw[2943]
 constexpr int kMaxPoints = 1024;
 
-// Computes R1 from folded point pairs (pen-up pairs (-1, 0), ending with (-1, -1) or after
-// kMaxPoints pairs). When r2 is not null, also R2: R1 of the writing with every stroke
-// reversed. Returns false when the scratch pool is too small.
+// Computes R1 from folded point pairs (no negative value but in the stroke markers of vra_hwr.h,
+// pen-ups (-1, 0), ending with (-1, -1) or after kMaxPoints pairs). When r2 is not null, also R2:
+// R1 of the writing with every stroke reversed. Returns false when the scratch pool is too small.
 bool ComputeRawFeatures(const int16_t *pairs, ScratchPool &pool, int16_t *r1, int16_t *r2);
 
 // The engine's projection of raw values: y[j] = clamp(sum raw[i] W[i][j] / divisor, -128, 127),

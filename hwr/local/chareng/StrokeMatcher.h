@@ -26,7 +26,8 @@ struct SegmentSequences {
     int sCount = 0, hCount = 0;
 };
 
-// Cuts the folded writing into merged segments (at most kMaxSegments). Returns the count.
+// Cuts the folded writing (as ComputeRawFeatures reads it) into merged segments (at most
+// kMaxSegments). Returns the count.
 int CutSegments(const int16_t *pairs, ScratchPool &pool, Segment *out);
 
 // Direction of the vector (dx, dy) as stored in a segment.

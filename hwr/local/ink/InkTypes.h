@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "vra_hwr.h"
+
 namespace v7 {
 
 inline constexpr int kMaxInkPoints = 102400;  // pairs per writing, markers included
@@ -25,11 +27,12 @@ struct InkPoint {
     int32_t y;
 };
 
+// The kit's stroke markers, compared as numbers: the engine takes 32-bit values.
 inline bool IsStrokeEnd(InkPoint p) {
-    return p.x == -1 && p.y == 0;
+    return p.x == HWR_MARK_X && p.y == HWR_STROKE_END_Y;
 }
 inline bool IsWritingEnd(InkPoint p) {
-    return p.x == -1 && p.y == -1;
+    return p.x == HWR_MARK_X && p.y == HWR_WRITING_END_Y;
 }
 
 struct InkBox {
