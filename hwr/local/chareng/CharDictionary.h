@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hwrbase/LittleEndian.h"
+
 namespace chareng {
 
 // Header words.
@@ -85,16 +87,10 @@ constexpr size_t PrototypeBytes(int n) {
     return 1 + (static_cast<size_t>(n) * 3 + 1) / 2;
 }
 
-inline uint16_t ReadU16(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline int16_t ReadI16(const uint8_t *p) {
-    return static_cast<int16_t>(ReadU16(p));
-}
-inline uint32_t ReadU32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+// The dictionary's little-endian fields, read at any alignment.
+using hwrbase::ReadI16;
+using hwrbase::ReadU16;
+using hwrbase::ReadU32;
 
 // Why a dictionary was refused.
 enum class DictionaryError {
