@@ -60,6 +60,36 @@ TEST(CharFeaturesTest, SizeAndPlaceOfTheWritingDoNotMatter) {
     EXPECT_NE(a, Raw(Shapes()[0]));
 }
 
+// Both readers of a folded writing (the features and the stroke matcher) take its strokes
+// through one walk: empty strokes go, repeated points only where the features ask.
+TEST(CharFeaturesTest, FoldedStrokesAreReadUpToTheWritingEnd) {
+    struct Row {
+        const char *what;
+        Pairs pairs;
+        bool dropRepeats;
+        std::vector<float> x;
+        std::vector<int> ends;
+    } rows[] = {
+        {"repeats dropped", {1, 1, 1, 1, 2, 2, -1, 0, -1, 0, 1, 1, 1, 1, -1, 0, -1, -1}, true,
+         {1, 2, 1}, {2, 3}},
+        {"repeats kept", {1, 1, 1, 1, 2, 2, -1, 0, -1, 0, 1, 1, 1, 1, -1, 0, -1, -1}, false,
+         {1, 1, 2, 1, 1}, {3, 5}},
+        {"nothing after the end", {5, 6, -1, 0, -1, -1, 7, 8, -1, 0}, false, {5}, {1}},
+        {"pen-ups only", {-1, 0, -1, 0, -1, -1}, false, {}, {}},
+    };
+    for (const Row &r : rows) {
+        std::vector<float> x(chareng::kMaxPoints), y(chareng::kMaxPoints);
+        std::vector<int> ends(chareng::kMaxPoints);
+        int strokes = -1;
+        const int n = chareng::ReadFoldedStrokes(r.pairs.data(), r.dropRepeats, x.data(),
+                                                 y.data(), ends.data(), &strokes);
+        x.resize(static_cast<size_t>(n));
+        ends.resize(static_cast<size_t>(strokes));
+        EXPECT_EQ(x, r.x) << r.what;
+        EXPECT_EQ(ends, r.ends) << r.what;
+    }
+}
+
 TEST(CharFeaturesTest, EmptyWritingHasOnlyTheConstantFeature) {
     const auto raw = Raw({-1, 0, -1, -1});
     for (int i = 0; i + 1 < kRawFeatureCount; ++i)

@@ -93,25 +93,7 @@ void ReadInk(const int16_t *pairs, float *x, float *y, int *strokeEnd, Ink *ink)
     ink->x = x;
     ink->y = y;
     ink->strokeEnd = strokeEnd;
-    int n = 0, strokes = 0;
-    HwrStrokeWalker walker;
-    hwr_stroke_walker_init(&walker, pairs, kMaxPoints * 4);
-    const int16_t *stroke;
-    uint32_t strokePoints;
-    while (hwr_stroke_walker_next(&walker, &stroke, &strokePoints)) {
-        const int strokeStart = n;
-        for (uint32_t i = 0; i < strokePoints; ++i) {
-            const int16_t px = stroke[2 * i], py = stroke[2 * i + 1];
-            if (n > strokeStart && x[n - 1] == px && y[n - 1] == py)
-                continue;
-            x[n] = px;
-            y[n] = py;
-            ++n;
-        }
-        strokeEnd[strokes++] = n;
-    }
-    ink->points = n;
-    ink->strokes = strokes;
+    ink->points = ReadFoldedStrokes(pairs, true, x, y, strokeEnd, &ink->strokes);
 }
 
 // Scales the ink into the 512 frame, centred, aspect kept.
@@ -395,6 +377,29 @@ void ReverseGridFeatures(const int16_t *r1, int16_t *r2) {
         std::memcpy(r2 + block * 256, r1 + block * 256 + 128, 128 * sizeof(int16_t));
         std::memcpy(r2 + block * 256 + 128, r1 + block * 256, 128 * sizeof(int16_t));
     }
+}
+
+int ReadFoldedStrokes(const int16_t *pairs, bool dropRepeats, float *x, float *y, int *strokeEnd,
+                      int *strokes) {
+    int n = 0;
+    *strokes = 0;
+    HwrStrokeWalker walker;
+    hwr_stroke_walker_init(&walker, pairs, kMaxPoints * 4);
+    const int16_t *stroke;
+    uint32_t strokePoints;
+    while (hwr_stroke_walker_next(&walker, &stroke, &strokePoints)) {
+        const int strokeStart = n;
+        for (uint32_t i = 0; i < strokePoints; ++i) {
+            const int16_t px = stroke[2 * i], py = stroke[2 * i + 1];
+            if (dropRepeats && n > strokeStart && x[n - 1] == px && y[n - 1] == py)
+                continue;
+            x[n] = px;
+            y[n] = py;
+            ++n;
+        }
+        strokeEnd[(*strokes)++] = n;
+    }
+    return n;
 }
 
 bool ComputeRawFeatures(const int16_t *pairs, ScratchPool &pool, int16_t *r1, int16_t *r2) {

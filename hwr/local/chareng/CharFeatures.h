@@ -30,6 +30,13 @@ constexpr int kFeatureScale = 2048;
 constexpr int16_t kConstantFeature = 1024;  // the value of raw[2943]
 constexpr int kMaxPoints = 1024;
 
+// Reads folded point pairs (as ComputeRawFeatures takes them) into the points of x and y and the
+// end of each stroke (one past its last point) in strokeEnd, each of room for kMaxPoints; empty
+// strokes are skipped, and with dropRepeats so is a point equal to the one before it in its
+// stroke. Returns the number of points; *strokes gets the number of strokes.
+int ReadFoldedStrokes(const int16_t *pairs, bool dropRepeats, float *x, float *y, int *strokeEnd,
+                      int *strokes);
+
 // Computes R1 from folded point pairs (no negative value but in the stroke markers of vra_hwr.h,
 // pen-ups (-1, 0), ending with (-1, -1) or after kMaxPoints pairs). When r2 is not null, also R2:
 // R1 of the writing with every stroke reversed. Returns false when the scratch pool is too small.

@@ -6,7 +6,6 @@
 
 #include "CharDictionary.h"
 #include "CharFeatures.h"
-#include "vra_hwr.h"
 
 namespace chareng {
 
@@ -124,18 +123,8 @@ int CutSegments(const int16_t *pairs, ScratchPool &pool, Segment *out) {
     ScratchArray<int> stack(pool, 4 * kMaxPoints);
     if (!xs || !ys || !ends || !keep || !stack)
         return 0;
-    int n = 0, strokes = 0;
-    HwrStrokeWalker walker;
-    hwr_stroke_walker_init(&walker, pairs, kMaxPoints * 4);
-    const int16_t *stroke;
-    uint32_t strokePoints;
-    while (hwr_stroke_walker_next(&walker, &stroke, &strokePoints)) {
-        for (uint32_t i = 0; i < strokePoints; ++i, ++n) {
-            xs[n] = stroke[2 * i];
-            ys[n] = stroke[2 * i + 1];
-        }
-        ends[strokes++] = n;
-    }
+    int strokes = 0;
+    const int n = ReadFoldedStrokes(pairs, false, xs.get(), ys.get(), ends.get(), &strokes);
     if (n == 0)
         return 0;
     float minX = xs[0], maxX = minX, minY = ys[0], maxY = minY;
