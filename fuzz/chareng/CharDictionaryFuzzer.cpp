@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CharEngine.h"
+#include "vra_hwr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // An exact-size copy, so that any read past the image is caught.
@@ -27,7 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CharEngineSetParam(h, kCharParamSpecial, specials);
     for (int32_t sub : {0, 1, 2})
         CharEngineSetParam(h, kCharParamSublang, &sub);
-    int16_t strokes[] = {10, 10, 40, 60, 80, 20, -1, 0, 30, 50, 70, 50, -1, 0, -1, -1};
+    int16_t strokes[] = {10,         10,
+                         40,         60,
+                         80,         20,
+                         HWR_MARK_X, HWR_STROKE_END_Y,  //
+                         30,         50,
+                         70,         50,
+                         HWR_MARK_X, HWR_STROKE_END_Y,  //
+                         HWR_MARK_X, HWR_WRITING_END_Y};
     uint16_t codes[kCharMaxCandidates + 1];
     int32_t scores[kCharMaxCandidates + 1];
     uint16_t second[kCharMaxCandidates + 1];

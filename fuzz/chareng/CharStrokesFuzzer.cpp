@@ -8,6 +8,7 @@
 
 #include "CharDictionaryWriter.h"
 #include "CharEngine.h"
+#include "vra_hwr.h"
 
 namespace {
 
@@ -56,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CharEngineSetParam(h, kCharParamRotations, &rotations);
     CharEngineSetParam(h, kCharParamRange, &range);
     CharEngineSetParam(h, kCharParamCandidates, &fifty);
-    // Up to 1100 pairs from the input; the rest ends the writing.
-    std::vector<int16_t> strokes(2 * 1100, -1);
+    // Up to 1100 pairs from the input; the rest ends the writing (both values of an end pair
+    // are -1).
+    static_assert(HWR_MARK_X == HWR_WRITING_END_Y);
+    std::vector<int16_t> strokes(2 * 1100, HWR_WRITING_END_Y);
     std::memcpy(strokes.data(), data + 1, std::min(size - 1, strokes.size() * 2));
     uint16_t codes[kCharMaxCandidates + 1];
     int32_t scores[kCharMaxCandidates + 1];

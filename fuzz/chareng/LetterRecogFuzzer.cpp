@@ -14,6 +14,7 @@
 
 #include "ConfigAssistant.h"
 #include "PluginContract.h"
+#include "vra_hwr.h"
 #include "vra_sys.h"
 
 namespace {
@@ -107,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         strokes.push_back(v < 0 || whole ? v : static_cast<int16_t>(v & 0xFFF));
     }
     if (mode & 0x40)
-        strokes.insert(strokes.end(), {-1, 0, -1, -1});
+        strokes.insert(strokes.end(),
+                       {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
     const size_t callIndex = (mode >> 2) % (sizeof kCalls / sizeof kCalls[0]);
     const qvcommon::ConfigAssistant call = Parse(kCalls[callIndex]);
     // Eight slanted passes over the 3,849 Chinese classes are too slow for a fuzzer: the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HwrToolFunc.h"
+#include "vra_hwr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The length the caller claims may be anything up to what the buffer holds.
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool live = HwrToolFunc::IsStrokesValid_RealTime(points.data(), length);
     if (plain && !live)
         abort();  // a complete writing is also a valid last piece
-    if (plain && (length < 12 || points[length / 2 - 1] != -1))
+    if (plain &&
+        (length < 12 || !hwr_point_ends_writing(points[length / 2 - 2], points[length / 2 - 1])))
         abort();
     if (size >= 8) {
         int32_t x, y;

@@ -13,6 +13,7 @@
 #include "ResourceBuilder.h"
 #include "WeightFile.h"
 #include "iWFS.h"
+#include "vra_hwr.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (pairs.size() % 2)
         pairs.pop_back();
     if (mode & 1)
-        pairs.insert(pairs.end(), {-1, 0, -1, -1});
+        pairs.insert(pairs.end(), {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
     const int32_t split = (mode & 2) ? 0 : 1;
     const int count = static_cast<int>(pairs.size() / 2);
     // The ink pipeline sees every input; the network only writings of modest pen travel, so

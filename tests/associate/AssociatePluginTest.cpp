@@ -353,7 +353,7 @@ TEST(AssociatePlugin, OffersOnlyAssociation) {
     Kit kit;
     uint32_t id = 0;
     ASSERT_EQ(kit.Start("userdatapath=" + kit.Dir() + "/wa.user.dct", &id), 0);
-    const std::vector<int16_t> strokes = kit_test::Strokes({{10, 10}, {-1, 0}, {-1, -1}});
+    const std::vector<int16_t> strokes = kit_test::Polyline({{10, 10}});
     HwrRecogResult recog{};
     EXPECT_EQ(vra_hwr_recog(id, strokes.data(), 12, nullptr, &recog), HWR_ERR_NOT_SUPPORTED);
     HwrPinyinResult pinyin{};

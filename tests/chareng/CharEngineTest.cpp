@@ -281,17 +281,19 @@ TEST_F(CharEngineTest, LongWritingIsCutInTheCallersBuffer) {
         longWriting.push_back(static_cast<int16_t>(110 + std::lround(100 * std::cos(a))));
         longWriting.push_back(static_cast<int16_t>(110 + std::lround(100 * std::sin(a))));
     }
-    longWriting.insert(longWriting.end(), {-1, 0, -1, -1});
+    kit_test::EndStroke(&longWriting);
+    kit_test::EndWriting(&longWriting);
     Pairs expectedCut(longWriting.begin(), longWriting.begin() + 2044);
-    expectedCut.insert(expectedCut.end(), {-1, 0, -1, -1});
+    kit_test::EndStroke(&expectedCut);
+    kit_test::EndWriting(&expectedCut);
 
     Pairs buffer = longWriting;
     uint16_t codes[kCharMaxCandidates + 1];
     const int n = CharEngineRecog(e.h, buffer.data(), codes, nullptr, nullptr);
-    EXPECT_EQ(buffer[2044], -1);
-    EXPECT_EQ(buffer[2045], 0);
-    EXPECT_EQ(buffer[2046], -1);
-    EXPECT_EQ(buffer[2047], -1);
+    EXPECT_EQ(buffer[2044], HWR_MARK_X);
+    EXPECT_EQ(buffer[2045], HWR_STROKE_END_Y);
+    EXPECT_EQ(buffer[2046], HWR_MARK_X);
+    EXPECT_EQ(buffer[2047], HWR_WRITING_END_Y);
     EXPECT_EQ(buffer[2048], longWriting[2048]) << "nothing after byte 4096 is touched";
     const auto cut = e.Recog(expectedCut);
     ASSERT_EQ(static_cast<size_t>(n), cut.codes.size());

@@ -13,23 +13,17 @@ namespace {
 
 Pairs Reversed(const Pairs &p) {
     // Every stroke's points in reverse order; strokes keep their order.
-    Pairs out, stroke;
-    for (size_t i = 0; i + 1 < p.size(); i += 2) {
-        if (p[i] == -1) {
-            for (size_t k = stroke.size(); k >= 2; k -= 2) {
-                out.push_back(stroke[k - 2]);
-                out.push_back(stroke[k - 1]);
-            }
-            stroke.clear();
-            out.push_back(p[i]);
-            out.push_back(p[i + 1]);
-            if (p[i + 1] == -1)
-                break;
-            continue;
-        }
-        stroke.push_back(p[i]);
-        stroke.push_back(p[i + 1]);
+    Pairs out;
+    HwrStrokeWalker walker;
+    hwr_stroke_walker_init(&walker, p.data(), static_cast<uint32_t>(p.size() * 2));
+    const int16_t *points;
+    uint32_t count;
+    while (hwr_stroke_walker_next(&walker, &points, &count)) {
+        for (uint32_t k = count; k > 0; --k)
+            out.insert(out.end(), {points[2 * k - 2], points[2 * k - 1]});
+        kit_test::EndStroke(&out);
     }
+    kit_test::EndWriting(&out);
     return out;
 }
 

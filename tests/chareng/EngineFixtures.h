@@ -12,48 +12,31 @@
 #include "CharDictionaryWriter.h"
 #include "CharEngine.h"
 #include "CharFeatures.h"
+#include "KitTestSupport.h"
 #include "ScratchPool.h"
 
 namespace chareng_test {
 
 using Pairs = std::vector<int16_t>;
-
 // One stroke through the points, as stroke data ending the writing.
-inline Pairs Polyline(std::initializer_list<std::pair<int, int>> pts, bool end = true) {
-    Pairs p;
-    for (auto [x, y] : pts) {
-        p.push_back(static_cast<int16_t>(x));
-        p.push_back(static_cast<int16_t>(y));
-    }
-    p.push_back(-1);
-    p.push_back(0);
-    if (end) {
-        p.push_back(-1);
-        p.push_back(-1);
-    }
-    return p;
-}
+using kit_test::Polyline;
 
-// Points every `step` along a straight line.
+// A writing of one straight stroke, n + 1 points from (x0, y0) to (x1, y1).
 inline Pairs Line(int x0, int y0, int x1, int y1, int n = 20) {
-    Pairs p;
-    for (int i = 0; i <= n; ++i) {
-        p.push_back(static_cast<int16_t>(x0 + (x1 - x0) * i / n));
-        p.push_back(static_cast<int16_t>(y0 + (y1 - y0) * i / n));
-    }
-    p.insert(p.end(), {-1, 0, -1, -1});
-    return p;
+    std::vector<kit_test::Point> stroke;
+    for (int i = 0; i <= n; ++i)
+        stroke.push_back({x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * i / n});
+    return kit_test::Writing({stroke});
 }
 
 inline Pairs Circle(int cx, int cy, int r, int n = 40) {
-    Pairs p;
+    std::vector<kit_test::Point> stroke;
     for (int i = 0; i <= n; ++i) {
         const double a = 2 * 3.14159265358979 * i / n;
-        p.push_back(static_cast<int16_t>(cx + std::lround(r * std::cos(a))));
-        p.push_back(static_cast<int16_t>(cy + std::lround(r * std::sin(a))));
+        stroke.push_back({cx + static_cast<int>(std::lround(r * std::cos(a))),
+                          cy + static_cast<int>(std::lround(r * std::sin(a)))});
     }
-    p.insert(p.end(), {-1, 0, -1, -1});
-    return p;
+    return kit_test::Writing({stroke});
 }
 
 // Shapes that are far apart for the engine: line right, line down, circle, "L", "V", ...

@@ -19,24 +19,23 @@ using Writing = std::vector<int16_t>;
 // Strokes through the given corner points, each edge drawn with points every 8 pixels, as a
 // digitiser reports a pen.
 Writing Write(const std::vector<Points> &strokes) {
-    Writing w;
+    std::vector<Points> drawn;
     for (const Points &s : strokes) {
+        Points d;
         for (size_t i = 0; i < s.size(); ++i) {
             if (i == 0) {
-                w.insert(w.end(), {int16_t(s[0].first), int16_t(s[0].second)});
+                d.push_back(s[0]);
                 continue;
             }
             const auto [x0, y0] = s[i - 1];
             const auto [x1, y1] = s[i];
             const int n = std::max(1, int(std::hypot(x1 - x0, y1 - y0) / 8));
             for (int k = 1; k <= n; ++k)
-                w.insert(w.end(),
-                         {int16_t(x0 + (x1 - x0) * k / n), int16_t(y0 + (y1 - y0) * k / n)});
+                d.push_back({x0 + (x1 - x0) * k / n, y0 + (y1 - y0) * k / n});
         }
-        w.insert(w.end(), {-1, 0});
+        drawn.push_back(std::move(d));
     }
-    w.insert(w.end(), {-1, -1});
-    return w;
+    return kit_test::Writing(drawn);
 }
 
 Writing Ellipse(int cx, int cy, int rx, int ry) {

@@ -354,11 +354,12 @@ TEST_F(LetterRecogniser, EngineSeesAtMostTheFirst1022PairsAndNeverReadsPastTheDa
         const int y = t < 180 ? 20 + t : 200;
         longWriting.insert(longWriting.end(), {static_cast<int16_t>(x), static_cast<int16_t>(y)});
     }
-    longWriting.insert(longWriting.end(), {-1, 0});
+    kit_test::EndStroke(&longWriting);
     const Pairs circle = Circle(110, 110, 100);
     longWriting.insert(longWriting.end(), circle.begin(), circle.end());
     Pairs cut(longWriting.begin(), longWriting.begin() + 2 * 1022);
-    cut.insert(cut.end(), {-1, 0, -1, -1});
+    kit_test::EndStroke(&cut);
+    kit_test::EndWriting(&cut);
     const Pairs before = longWriting;
     const Answer full = Recognise(rec, longWriting, "candnum=10,fullhalf=half");
     EXPECT_EQ(longWriting, before) << "the caller's strokes stay as they were";

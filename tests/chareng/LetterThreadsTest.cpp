@@ -12,14 +12,7 @@
 namespace {
 
 using Writing = std::vector<int16_t>;
-
-Writing Polyline(std::initializer_list<std::pair<int, int>> points) {
-    Writing w;
-    for (auto [x, y] : points)
-        w.insert(w.end(), {static_cast<int16_t>(x), static_cast<int16_t>(y)});
-    w.insert(w.end(), {-1, 0, -1, -1});
-    return w;
-}
+using kit_test::Polyline;
 
 // A session of its own: the candidates of each writing, `rounds` times over.
 std::vector<std::vector<std::string>> Session(const char *config, const std::vector<Writing> &ws,

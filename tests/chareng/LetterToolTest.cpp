@@ -1,9 +1,7 @@
 // `hwr recog` and `hwr eval` for the letter and gesture keys as a user runs them: the tool, the
 // front end, the real local plug-in and the shipped dictionaries.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,28 +9,21 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
+using kit_test::ToolRun;
 
 ToolRun Hwr(const std::string &args) {
     kit_test::TempDir dir;
-    const std::string cmd = std::string("env -u VRA_LOG_LEVEL -u VRA_HWR_DATAPATH ") + HWR_TOOL +
-                            " " + args + " --datapath " + QV_SHIPPED_DATA_DIR + " >" +
-                            dir.File("out") + " 2>" + dir.File("err");
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kit_test::ReadFile(dir.File("out")),
-            kit_test::ReadFile(dir.File("err"))};
+    return kit_test::RunTool(
+        std::string(HWR_TOOL) + " " + args + " --datapath " + QV_SHIPPED_DATA_DIR, dir);
 }
 
 // Raw stroke data of one stroke through the points, little-endian.
-std::string RawStroke(std::initializer_list<std::pair<int, int>> points) {
-    std::vector<int16_t> v;
+std::string RawStroke(std::initializer_list<kit_test::Point> points) {
+    std::vector<kit_test::Point> stroke;
     for (auto [x, y] : points)
         for (int k = 0; k < 8; ++k)  // a few points along the way, as a pen reports them
-            v.insert(v.end(), {static_cast<int16_t>(x + k), static_cast<int16_t>(y + k)});
-    v.insert(v.end(), {-1, 0, -1, -1});
+            stroke.push_back({x + k, y + k});
+    const std::vector<int16_t> v = kit_test::Writing({stroke});
     std::string bytes;
     for (int16_t value : v) {
         const auto u = static_cast<uint16_t>(value);

@@ -19,7 +19,7 @@ bool IsLoaded(const std::string &path) {
 }
 
 std::vector<int16_t> ShortWriting() {
-    return Strokes({{10, 10}, {-1, 0}, {-1, -1}});
+    return kit_test::Polyline({{10, 10}});
 }
 
 void KitTest::StopAll() {

@@ -21,7 +21,7 @@ TEST_F(Threads, ParallelSessionsShareOneLoadedLibrary) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            const std::vector<int16_t> w = Strokes({{t, t}, {-1, 0}, {-1, -1}});
+            const std::vector<int16_t> w = kit_test::Polyline({{t, t}});
             for (int round = 0; round < kRounds; ++round) {
                 uint32_t id = 0;
                 const char *key = t % 2 ? "capkey=hwr.cloud.letter" : "capkey=hwr.cloud.freewrite";

@@ -179,19 +179,4 @@ std::vector<int16_t> Strokes(std::initializer_list<std::pair<int, int>> points) 
     return out;
 }
 
-std::vector<int16_t> Writing(const std::vector<std::vector<Point>> &strokes) {
-    std::vector<int16_t> out;
-    for (const std::vector<Point> &stroke : strokes) {
-        for (auto [x, y] : stroke)
-            out.insert(out.end(), {static_cast<int16_t>(x), static_cast<int16_t>(y)});
-        EndStroke(&out);
-    }
-    EndWriting(&out);
-    return out;
-}
-
-std::vector<int16_t> Polyline(std::initializer_list<Point> points) {
-    return Writing({std::vector<Point>(points)});
-}
-
 }  // namespace kit_test

@@ -95,9 +95,21 @@ void EndWriting(std::vector<Value> *data) {
 
 using Point = std::pair<int, int>;
 // A writing of strokes through the points: each stroke ends with its marker, the writing with its
-// own after the last.
-std::vector<int16_t> Writing(const std::vector<std::vector<Point>> &strokes);
+// own after the last. 16-bit values as the kit takes them, or 32-bit ones as the V7 engine does.
+template <typename Value = int16_t>
+std::vector<Value> Writing(const std::vector<std::vector<Point>> &strokes) {
+    std::vector<Value> out;
+    for (const std::vector<Point> &stroke : strokes) {
+        for (auto [x, y] : stroke)
+            out.insert(out.end(), {static_cast<Value>(x), static_cast<Value>(y)});
+        EndStroke(&out);
+    }
+    EndWriting(&out);
+    return out;
+}
 // A writing of one stroke through the points.
-std::vector<int16_t> Polyline(std::initializer_list<Point> points);
+inline std::vector<int16_t> Polyline(std::initializer_list<Point> points) {
+    return Writing({std::vector<Point>(points)});
+}
 
 }  // namespace kit_test

@@ -8,6 +8,7 @@
 
 #include "FastDistance.h"
 #include "InkPipeline.h"
+#include "KitTestSupport.h"
 
 using namespace v7;
 
@@ -16,17 +17,8 @@ namespace {
 using Pairs = std::vector<int32_t>;
 
 // Strokes as lists of (x, y); markers added.
-Pairs Writing(const std::vector<std::vector<std::pair<int, int>>> &strokes) {
-    Pairs p;
-    for (const auto &s : strokes) {
-        for (auto [x, y] : s) {
-            p.push_back(x);
-            p.push_back(y);
-        }
-        p.insert(p.end(), {-1, 0});
-    }
-    p.insert(p.end(), {-1, -1});
-    return p;
+Pairs Writing(const std::vector<std::vector<kit_test::Point>> &strokes) {
+    return kit_test::Writing<int32_t>(strokes);
 }
 
 class Ink : public testing::Test {
@@ -170,7 +162,8 @@ TEST_F(Ink, MergedPointsAreDropped) {
     Pairs p;
     for (int i = 0; i <= 1000; i += 2)
         p.insert(p.end(), {500, i});
-    p.insert(p.end(), {-1, 0, -1, -1});
+    kit_test::EndStroke(&p);
+    kit_test::EndWriting(&p);
     ASSERT_EQ(Prepare(p), 0);
     EXPECT_EQ(ink.pointCount(), 64);
     ASSERT_EQ(ink.BuildFrames(0), 0);

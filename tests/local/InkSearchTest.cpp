@@ -14,6 +14,7 @@
 #include "ColumnCentres.h"
 #include "FastDistance.h"
 #include "InkPipeline.h"
+#include "KitTestSupport.h"
 #include "NeighbourSearch.h"
 #include "ReferenceInk.h"
 
@@ -300,9 +301,9 @@ class PipelineAgainstDefinitions : public testing::Test {
         for (const Stroke &s : strokes) {
             for (InkPoint q : s)
                 p.insert(p.end(), {q.x, q.y});
-            p.insert(p.end(), {-1, 0});
+            kit_test::EndStroke(&p);
         }
-        p.insert(p.end(), {-1, -1});
+        kit_test::EndWriting(&p);
         return p;
     }
 

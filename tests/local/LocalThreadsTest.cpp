@@ -55,8 +55,7 @@ TEST(LocalThreads, ReleaseRacingTheLastSessionStopNeverUnloadsUnderIt) {
     const std::string init = "datapath=" + std::string(QV_SHIPPED_DATA_DIR);
     ASSERT_EQ(vra_hwr_init(init.c_str()), 0);
     constexpr int kRounds = 10000;
-    const std::vector<int16_t> writing =
-        kit_test::Strokes({{10, 10}, {20, 40}, {-1, 0}, {-1, -1}});
+    const std::vector<int16_t> writing = kit_test::Polyline({{10, 10}, {20, 40}});
     std::atomic<bool> done{false};
     std::atomic<int> unexpected{0};
     std::thread worker([&] {

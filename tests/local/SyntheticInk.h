@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "vra_hwr.h"
+
 // Pairs (x, y) with the kit's markers: one stroke per letter, letters side by side with small
 // gaps, words separated by wide gaps, ending with (-1, 0)(-1, -1).
 inline std::vector<int32_t> SyntheticLine(int letters, unsigned seed, int lettersPerWord = 100) {
@@ -27,11 +29,11 @@ inline std::vector<int32_t> SyntheticLine(int letters, unsigned seed, int letter
             p.push_back(static_cast<int32_t>(x));
             p.push_back(static_cast<int32_t>(y));
         }
-        p.push_back(-1);
-        p.push_back(0);
+        p.push_back(HWR_MARK_X);
+        p.push_back(HWR_STROKE_END_Y);
         x0 += w + 4 + ((i + 1) % lettersPerWord == 0 ? 80 : 0);
     }
-    p.push_back(-1);
-    p.push_back(-1);
+    p.push_back(HWR_MARK_X);
+    p.push_back(HWR_WRITING_END_Y);
     return p;
 }
