@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <dirent.h>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -32,16 +31,7 @@ bool FileExists(const std::string &path) {
     return std::ifstream(path).good();
 }
 
-std::vector<std::string> FilesIn(const std::string &dir) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
+using kit_test::FilesIn;
 
 // The system library and the kit over a data path, released in reverse order.
 class Kit {
@@ -88,8 +78,9 @@ Words Associate(uint32_t id, const std::string &words, const char *config = null
     Words out;
     for (uint32_t i = 0; i < r.count; ++i)
         out.emplace_back(r.items[i]);
-    if (rc != 0)
+    if (rc != 0) {
         EXPECT_EQ(r.count, 0u);
+    }
     vra_hwr_free_associate_words_result(&r);
     return out;
 }

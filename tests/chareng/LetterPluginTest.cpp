@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -203,8 +202,7 @@ TEST_F(LetterPlugin, ResourceSetsOfOtherScriptsAndBrokenOnes) {
     // Resource sets made from the shipped Latin dictionary: a sub-language script, a Tibetan
     // set whose map turns "L" into two Tibetan letters, and a cut dictionary.
     kit_test::TempDir dir;
-    std::ifstream in(std::string(QV_SHIPPED_DATA_DIR) + "letter.dic", std::ios::binary);
-    const std::string dic((std::istreambuf_iterator<char>(in)), {});
+    const std::string dic = kit_test::ReadFile(std::string(QV_SHIPPED_DATA_DIR) + "letter.dic");
     ASSERT_GT(dic.size(), 1000u);
     dir.Write("la_letter.conf", "language: latin\n");
     dir.Write("la_letter.dic", dic);

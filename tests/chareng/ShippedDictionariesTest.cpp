@@ -1,17 +1,16 @@
 // The dictionaries in resources/hwr are sound and recognise plain writing.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "EngineFixtures.h"
+#include "KitTestSupport.h"
 
 using namespace chareng_test;
 
 namespace {
 
 std::vector<uint8_t> ReadResource(const std::string &name) {
-    std::ifstream in(std::string(QV_HWR_RESOURCES) + "/" + name, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = kit_test::ReadFile(std::string(QV_HWR_RESOURCES) + "/" + name);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 struct Row {

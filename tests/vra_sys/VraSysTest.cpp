@@ -395,6 +395,19 @@ std::vector<std::string> TagsIn(const std::string &file) {
     return tags;
 }
 
+// Appends a record whose data is `data` (no info, no result).
+int AppendData(const std::string &data) {
+    VraUserHisItem item{"app",
+                        "cap",
+                        0,
+                        static_cast<unsigned>(data.size()),
+                        0,
+                        nullptr,
+                        reinterpret_cast<const unsigned char *>(data.data()),
+                        nullptr};
+    return vra_append_user_his_item(&item);
+}
+
 std::vector<std::string> Range(const char *prefix, int first, int last) {
     std::vector<std::string> out;
     for (int i = first; i <= last; ++i)
@@ -424,15 +437,7 @@ TEST_F(VraSys, UsageHistoryRotatesToOneOlderFileAtItsSizeLimit) {
 
     // A record larger than the limit is written whole into a file of its own.
     const std::string big(2000, 'b');
-    VraUserHisItem item{"app",
-                        "cap",
-                        0,
-                        static_cast<unsigned>(big.size()),
-                        0,
-                        nullptr,
-                        reinterpret_cast<const unsigned char *>(big.data()),
-                        nullptr};
-    ASSERT_EQ(vra_append_user_his_item(&item), 0);
+    ASSERT_EQ(AppendData(big), 0);
     EXPECT_EQ(TagsIn(older), std::vector<std::string>{"r31"});
     ASSERT_EQ(kit_test::ReadHistory(file).size(), 1u);
     EXPECT_EQ(kit_test::ReadHistory(file)[0].data, big);
@@ -445,21 +450,10 @@ TEST_F(VraSys, UsageHistoryRotatesToOneOlderFileAtItsSizeLimit) {
     VRA_Release();
     const std::string plain = dir.File("default.bin");
     ASSERT_EQ(VRA_Init(("historyfile=" + plain).c_str()), 0);
-    auto appendData = [](size_t bytes) {
-        const std::string data(bytes, 'd');
-        VraUserHisItem big{"app",
-                           "cap",
-                           0,
-                           static_cast<unsigned>(data.size()),
-                           0,
-                           nullptr,
-                           reinterpret_cast<const unsigned char *>(data.data()),
-                           nullptr};
-        return vra_append_user_his_item(&big);
-    };
-    ASSERT_EQ(appendData(3000000 - 50), 0);  // a record of 3,000,000 bytes
+    // A record of 3,000,000 bytes, a tagged one of 100 and one of 1,194,204: 4,194,304 in all.
+    ASSERT_EQ(AppendData(std::string(3000000 - 50, 'd')), 0);
     ASSERT_EQ(AppendTagged("d1"), 0);
-    ASSERT_EQ(appendData(1194204 - 50), 0);  // and one of 1,194,204: 4,194,304 in all
+    ASSERT_EQ(AppendData(std::string(1194204 - 50, 'd')), 0);
     EXPECT_EQ(ReadFile(plain).size(), 4194304u);
     EXPECT_NE(access((plain + ".1").c_str(), F_OK), 0);
     ASSERT_EQ(AppendTagged("d2"), 0);
