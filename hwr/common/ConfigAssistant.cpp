@@ -13,9 +13,8 @@ bool ConfigAssistant::ParseConfig(const char *text) {
     for (const std::string &piece : SplitString(text, ',')) {
         if (Trim(piece).empty())
             continue;
-        size_t eq = piece.find('=');
-        bool ok = eq != std::string::npos && eq > 0 && eq + 1 < piece.size() &&
-                  AddItem(piece.substr(0, eq), piece.substr(eq + 1));
+        hwrbase::KeyValue item;
+        const bool ok = hwrbase::SplitKeyValue(piece, &item) && AddItem(item.key, item.value);
         if (!ok) {
             items_.clear();
             return false;
