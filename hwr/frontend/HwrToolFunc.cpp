@@ -9,7 +9,7 @@ namespace {
 
 bool PointsValid(const int16_t *data, uint32_t count, const char *name) {
     for (uint32_t i = 0; i < count; ++i) {
-        const int x = data[2 * i], y = data[2 * i + 1];
+        const int16_t x = data[2 * i], y = data[2 * i + 1];
         if (hwr_point_ends_stroke(x, y) || qvcommon::IsInkPoint(x, y))
             continue;
         QV_LOG_FAIL(QV_TAG_FRONTEND, name, " Invalid point(%d,%d).", x, y);
