@@ -1,14 +1,18 @@
 // InkML reading and writing: a small XML scanner for the elements ink files use (traces, trace
-// groups, trace formats), tolerant of what it does not need (namespaces, comments, annotations).
+// groups, trace formats, the transcription), tolerant of what it does not need (namespaces,
+// comments, other annotations).
+#include "hwrtool/InkML.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "Ink.h"
+#include "hwrbase/Text.h"
+#include "hwrbase/Utf.h"
 
-namespace hwr_ink {
+namespace hwrtool {
 namespace {
 
 struct Tag {
@@ -27,7 +31,8 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Walks a document: calls onTag for each start or end tag and onText for text between tags.
+// Walks a document: calls onTag for each start or end tag and onText for text between tags
+// (with `cdata` true for the inside of a CDATA section, which holds no references).
 class Scanner {
   public:
     explicit Scanner(const std::string &text) : s_(text) {}
@@ -39,7 +44,7 @@ class Scanner {
             if (lt == std::string::npos)
                 lt = s_.size();
             if (lt > pos_)
-                onText(s_.substr(pos_, lt - pos_));
+                onText(s_.substr(pos_, lt - pos_), false);
             pos_ = lt;
             if (pos_ >= s_.size())
                 break;
@@ -49,7 +54,7 @@ class Scanner {
                 size_t end = s_.find("]]>", pos_ + 9);
                 if (end == std::string::npos)
                     return Fail("unterminated CDATA", error);
-                onText(s_.substr(pos_ + 9, end - pos_ - 9));
+                onText(s_.substr(pos_ + 9, end - pos_ - 9), true);
                 pos_ = end + 3;
                 continue;
             }
@@ -226,6 +231,59 @@ bool ParseTrace(const std::string &text, size_t xIndex, size_t yIndex,
     return true;
 }
 
+// Character data with its references decoded: the five entities and &#N; / &#xN;. A reference
+// that is none of these stays as written.
+std::string DecodeReferences(const std::string &s) {
+    static const std::pair<const char *, char> kEntities[] = {
+        {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"amp", '&'}};
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const size_t semi = s[i] == '&' ? s.find(';', i) : std::string::npos;
+        if (semi == std::string::npos || semi - i > 12) {
+            out.push_back(s[i]);
+            continue;
+        }
+        const std::string name = s.substr(i + 1, semi - i - 1);
+        bool known = false;
+        for (auto [entity, c] : kEntities)
+            if (name == entity) {
+                out.push_back(c);
+                known = true;
+            }
+        long long cp = 0;
+        if (!known && name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const std::string digits = name.substr(hex ? 2 : 1);
+            char *end = nullptr;
+            cp = digits.empty() || digits[0] == '-' || digits[0] == '+'
+                     ? -1
+                     : std::strtoll(digits.c_str(), &end, hex ? 16 : 10);
+            if (cp > 0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF) && end && !*end) {
+                hwrbase::AppendUtf8(static_cast<char32_t>(cp), &out);
+                known = true;
+            }
+        }
+        if (!known) {
+            out.push_back(s[i]);
+            continue;
+        }
+        i = semi;
+    }
+    return out;
+}
+
+// Runs of white space made one space, the ends trimmed.
+std::string CollapseSpace(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        const bool space = IsSpace(c);
+        if (space && (out.empty() || out.back() == ' '))
+            continue;
+        out.push_back(space ? ' ' : c);
+    }
+    return hwrbase::Trim(out);
+}
+
 // Fits the coordinates into 0..32000 (see ParseInkML).
 void Fit(const std::vector<std::vector<RealPoint>> &traces, Ink &ink) {
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
@@ -266,8 +324,12 @@ void Fit(const std::vector<std::vector<RealPoint>> &traces, Ink &ink) {
 
 }  // namespace
 
-bool ParseInkML(const std::string &text, Ink &ink, std::string &error) {
+bool ParseInkML(const std::string &text, Ink &ink, std::string &error, std::string *truth) {
     ink.strokes.clear();
+    // The transcription: collected from its start tag to its end tag, once.
+    enum { kNotYet, kInside, kDone } annotation = kNotYet;
+    int annotationDepth = 0;
+    std::string annotationText;
     size_t xIndex = 0, yIndex = 1;
     bool formatSeen = false, inFormat = false, inTrace = false, sawInk = false;
     size_t channelCount = 0;
@@ -278,6 +340,20 @@ bool ParseInkML(const std::string &text, Ink &ink, std::string &error) {
     auto onTag = [&](const Tag &tag, std::string &err) {
         if (tag.name == "ink" && !tag.closing)
             sawInk = true;
+        if (tag.name == "annotation" && !tag.selfClosing) {
+            if (annotation == kInside) {
+                annotationDepth += tag.closing ? -1 : 1;
+                if (annotationDepth == 0)
+                    annotation = kDone;
+            } else if (annotation == kNotYet && !tag.closing) {
+                auto type = tag.attributes.find("type");
+                if (type != tag.attributes.end() &&
+                    (type->second == "truth" || type->second == "transcription")) {
+                    annotation = kInside;
+                    annotationDepth = 1;
+                }
+            }
+        }
         if (tag.name == "traceFormat") {
             if (!tag.closing && !formatSeen && !tag.selfClosing) {
                 inFormat = true;
@@ -319,9 +395,11 @@ bool ParseInkML(const std::string &text, Ink &ink, std::string &error) {
         }
         return true;
     };
-    auto onText = [&](const std::string &t) {
+    auto onText = [&](const std::string &t, bool cdata) {
         if (inTrace)
             traceText += t;
+        if (annotation == kInside)
+            annotationText += cdata ? t : DecodeReferences(t);
     };
     if (!scanner.Run(onTag, onText, error))
         return false;
@@ -338,6 +416,8 @@ bool ParseInkML(const std::string &text, Ink &ink, std::string &error) {
         error = "no pen-down trace";
         return false;
     }
+    if (truth)
+        *truth = annotation == kNotYet ? "" : CollapseSpace(annotationText);
     return true;
 }
 
@@ -360,4 +440,4 @@ std::string WriteInkML(const Ink &ink) {
     return out;
 }
 
-}  // namespace hwr_ink
+}  // namespace hwrtool

@@ -1,10 +1,13 @@
-#include "Ink.h"
-
+// The tools' one ink reader: raw stroke data in its two forms, InkML with its transcription, and
+// ink files told apart by their content.
 #include <gtest/gtest.h>
 
 #include "KitTestSupport.h"
+#include "hwrtool/Ink.h"
+#include "hwrtool/InkFile.h"
+#include "hwrtool/InkML.h"
 
-using namespace hwr_ink;
+using namespace hwrtool;
 
 namespace {
 
@@ -92,6 +95,68 @@ TEST(Ink, StrokeDataRoundTrip) {
     EXPECT_EQ(Render(parsed), "|300,400 350,450 ");
 }
 
+TEST(Ink, StrokeDataFormsRefuseWhatTheyMust) {
+    const struct {
+        const char *what;
+        std::vector<int16_t> data;
+        bool lenient, whole;
+        const char *strokes;  // as read, when read
+    } cases[] = {
+        {"whole writing", {1, 1, 2, 2, -1, 0, 3, 3, -1, 0, -1, -1}, true, true, "|1,1 2,2 |3,3 "},
+        {"no writing end", {1, 1, -1, 0}, true, false, "|1,1 "},
+        {"no ends at all", {1, 1, 2, 2}, true, false, "|1,1 2,2 "},
+        {"end inside a stroke", {1, 1, -1, -1}, true, false, "|1,1 "},
+        {"empty stroke", {1, 1, -1, 0, -1, 0, -1, -1}, true, false, "|1,1 "},
+        {"only the markers", {-1, 0, -1, -1}, true, false, ""},
+        {"nothing", {}, true, false, ""},
+        {"negative coordinate", {5, -3, -1, 0, -1, -1}, false, false, ""},
+        {"x of -1 that is no marker", {-1, 5, -1, 0, -1, -1}, false, false, ""},
+        {"data after the end", {1, 1, -1, 0, -1, -1, 2, 2}, false, false, ""},
+    };
+    for (const auto &c : cases) {
+        for (StrokeForm form : {StrokeForm::kLenient, StrokeForm::kWhole}) {
+            const bool want = form == StrokeForm::kLenient ? c.lenient : c.whole;
+            Ink ink;
+            std::string error;
+            EXPECT_EQ(FromStrokeData(c.data.data(), c.data.size() / 2, ink, error, form), want)
+                << c.what << (form == StrokeForm::kWhole ? " (whole)" : " (lenient)");
+            if (want)
+                EXPECT_EQ(Render(ink), c.strokes) << c.what;
+            else
+                EXPECT_FALSE(error.empty()) << c.what;
+        }
+    }
+    // Ink without points has no stroke data, not a bare writing end.
+    EXPECT_TRUE(ToStrokeData(Ink{{{}, {}}}).empty());
+}
+
+TEST(InkML, TranscriptionIsTheFirstTruthAnnotationDecoded) {
+    const struct {
+        const char *annotations, *truth;
+    } cases[] = {
+        {"<annotation type='truth'>hello</annotation>", "hello"},
+        {"<annotation type=\"transcription\"> two\n\t words </annotation>", "two words"},
+        {"<annotation type='writer'>x</annotation><annotation type='truth'>a &lt; b &amp;amp; "
+         "&#x4E2D;&#25991;</annotation>",
+         "a < b &amp; \xE4\xB8\xAD\xE6\x96\x87"},
+        {"<annotation type='truth'><![CDATA[&lt;as is>]]></annotation>", "&lt;as is>"},
+        {"<annotation type='truth'>first</annotation><annotation type='truth'>second</annotation>",
+         "first"},
+        {"<annotation type='truth'>&bogus; &#xD800;</annotation>", "&bogus; &#xD800;"},
+        {"<annotation>untyped</annotation>", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string doc =
+            std::string("<ink>") + c.annotations + "<trace>300 300, 400 400</trace></ink>";
+        Ink ink;
+        std::string error, truth = "left over";
+        ASSERT_TRUE(ParseInkML(doc, ink, error, &truth)) << doc << ": " << error;
+        EXPECT_EQ(truth, c.truth) << doc;
+        EXPECT_EQ(Render(ink), "|300,300 400,400 ") << doc;
+    }
+}
+
 TEST(Ink, FilesAreReadByContent) {
     kit_test::TempDir dir;
     std::string raw = dir.Write("w.raw", ToRawBytes({10, 10, -1, 0, -1, -1}));
@@ -117,6 +182,22 @@ TEST(Ink, FilesAreReadByContent) {
     EXPECT_FALSE(LoadInk(odd, InkFormat::Auto, ink, error)) << "strokes need whole points";
     ASSERT_TRUE(LoadInk(raw, InkFormat::Auto, ink, error)) << error;
     EXPECT_EQ(Render(ink), "|10,10 ");
+    std::string open = dir.Write("open.raw", ToRawBytes({10, 10, -1, 0}));
+    EXPECT_TRUE(LoadInk(open, InkFormat::Auto, ink, error));
+    EXPECT_FALSE(LoadInk(open, InkFormat::Auto, ink, error, StrokeForm::kWhole));
+    EXPECT_EQ(error.rfind(open + ": ", 0), 0u) << error;
+}
+
+TEST(Ink, WrittenStrokeFilesReadBackByteForByte) {
+    kit_test::TempDir dir;
+    const std::vector<int16_t> data = {258, 1, -1, 0, -1, -1};
+    std::string error;
+    ASSERT_TRUE(WriteStrokeFile(dir.File("one.raw"), data, error)) << error;
+    EXPECT_EQ(kit_test::ReadFile(dir.File("one.raw")),
+              std::string("\x02\x01\x01\x00\xff\xff\x00\x00\xff\xff\xff\xff", 12));
+    EXPECT_EQ(FromRawBytes(ToRawBytes(data)), data);
+    EXPECT_FALSE(WriteStrokeFile(dir.File("no/such/folder.raw"), data, error));
+    EXPECT_NE(error.find("no/such/folder.raw"), std::string::npos) << error;
 }
 
 }  // namespace
