@@ -45,10 +45,10 @@ void RawFeatures(const std::vector<int16_t> &pairs, int16_t *out) {
         throw std::runtime_error("scratch pool too small for features");
 }
 
-std::vector<int16_t> MakeSample(const ClassDef &def, const std::vector<Ink> &drawings, uint32_t cls,
+std::vector<int16_t> MakeSample(const ClassDef &def, const std::vector<Drawing> &drawings, uint32_t cls,
                                 uint32_t index, const SampleSpec &spec) {
     inksynth::Random rng(SampleSeed(spec.seed, cls, index));
-    const Ink &clean = drawings[index % drawings.size()];
+    const Drawing &clean = drawings[index % drawings.size()];
     WriterStyle style = RandomStyle(rng, spec.strength);
     AugmentLimits limits;
     if (def.gesture) {
@@ -132,7 +132,7 @@ Samples BuildSamples(const CharSet &set, const SampleSpec &spec, const std::stri
     std::vector<int16_t> feats(chareng::kRawFeatureCount);
     for (uint32_t c = done; c < classes; ++c) {
         const ClassDef &def = set.classes[c];
-        const std::vector<Ink> &drawings =
+        const std::vector<Drawing> &drawings =
             c < spec.drawingsOverride.size() && !spec.drawingsOverride[c].empty()
                 ? spec.drawingsOverride[c]
                 : def.drawings;

@@ -36,7 +36,8 @@
 #include "LearningRate.h"
 #include "SectionedResource.h"
 #include "Trainer.h"
-#include "inksynth/Ink.h"
+#include "inksynth/PenPaths.h"
+#include "hwrtool/LabelSet.h"
 #include "inksynth/SampleMaker.h"
 
 using namespace v7train;
@@ -266,15 +267,16 @@ struct ValSet {
 };
 
 bool LoadSet(const std::string &dir, size_t limit, ValSet &set, std::string *error) {
-    std::vector<inksynth::LabelledItem> items;
-    if (!inksynth::ReadLabels(dir, items, error))
+    const std::string labelFile = hwrtool::LabelFileOf(dir);
+    std::vector<hwrtool::LabelledItem> items;
+    if (!hwrtool::ReadLabelFile(labelFile, items, *error))
         return false;
     set.name = dir;
     for (const auto &it : items) {
         if (set.items.size() >= limit)
             break;
-        inksynth::Ink ink;
-        if (!inksynth::ReadRawStrokeFile(dir + "/" + it.file, ink, error))
+        inksynth::PenPaths ink;
+        if (!inksynth::ReadRawStrokeFile(hwrtool::ItemPath(labelFile, it.file), ink, error))
             return false;
         Example ex;
         if (!ExampleFromRaw(inksynth::ToRawStrokes(ink), it.text, false, ex))
