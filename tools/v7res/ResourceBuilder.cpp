@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "hwrbase/LittleEndian.h"
+#include "hwrbase/Utf.h"
 #include "NgramEstimator.h"
 #include "SectionedResource.h"
 #include "V7EngineRecord.h"
@@ -138,11 +139,12 @@ std::vector<unsigned char> BuildWordListResource(std::vector<std::u16string> wor
     return v7::SectionedResource::Build({v7::BuildWordList(std::move(words))});
 }
 
-std::vector<std::u16string> ReadWords(const std::string &text, bool lettersOnly) {
-    std::vector<std::u16string> words;
+bool ReadWords(const std::string &text, bool lettersOnly, std::vector<std::u16string> *words,
+               std::string *error) {
+    words->clear();
     std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line)) {
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
         if (line.empty())
@@ -151,11 +153,14 @@ std::vector<std::u16string> ReadWords(const std::string &text, bool lettersOnly)
                 return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
             }))
             continue;
-        const std::u16string w = Utf8ToUtf16(line);
-        if (!w.empty())
-            words.push_back(w);
+        std::u16string w;
+        if (!hwrbase::Utf8ToUtf16(line, &w)) {
+            *error = "line " + std::to_string(lineNo) + ": not UTF-8 text";
+            return false;
+        }
+        words->push_back(std::move(w));
     }
-    return words;
+    return true;
 }
 
 }  // namespace v7res
