@@ -67,6 +67,15 @@ InputNorm InputNorm::Measure(const std::vector<Example> &examples) {
     return norm;
 }
 
+void InputNorm::Standardise(Example &ex) const {
+    for (std::vector<float> &s : ex.segments)
+        for (size_t t = 0; t < s.size() / kFrameInputs; ++t)
+            for (int k = 0; k < kFrameInputs; ++k) {
+                float &x = s[t * kFrameInputs + size_t(k)];
+                x = (x - mean[k]) / scale[k];
+            }
+}
+
 std::vector<float> FoldNorm(const std::vector<float> &params, const InputNorm &norm) {
     // W (x - m) / s + b = (W / s) x + (b - W m / s)
     const WeightLayout &L = WeightLayout::V7();
