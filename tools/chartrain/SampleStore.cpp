@@ -9,6 +9,7 @@
 #include "CharDictionary.h"
 #include "CharFeatures.h"
 #include "ScratchPool.h"
+#include "vra_hwr.h"
 
 namespace chartrain {
 
@@ -30,10 +31,10 @@ void CutForEngine(std::vector<int16_t> *pairs) {
     if (pairs->size() / 2 <= kMaxPairs)
         return;
     pairs->resize(2 * kMaxPairs);
-    (*pairs)[2 * kMaxPairs - 4] = -1;
-    (*pairs)[2 * kMaxPairs - 3] = 0;
-    (*pairs)[2 * kMaxPairs - 2] = -1;
-    (*pairs)[2 * kMaxPairs - 1] = -1;
+    (*pairs)[2 * kMaxPairs - 4] = HWR_MARK_X;
+    (*pairs)[2 * kMaxPairs - 3] = HWR_STROKE_END_Y;
+    (*pairs)[2 * kMaxPairs - 2] = HWR_MARK_X;
+    (*pairs)[2 * kMaxPairs - 1] = HWR_WRITING_END_Y;
 }
 
 void RawFeatures(const std::vector<int16_t> &pairs, int16_t *out) {
