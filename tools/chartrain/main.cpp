@@ -53,15 +53,11 @@ hwrtool::ArgSpec SpecOf(const std::string &command) {
 }
 
 int UsageError(const std::string &message) {
-    if (!message.empty())
-        std::fprintf(stderr, "chartrain: %s\n", message.c_str());
-    std::fputs(kUsage, stderr);
-    return 2;
+    return hwrtool::RefuseCommandLine("chartrain", message, kUsage);
 }
 
 int ValueError(const hwrtool::Args &a) {
-    std::fprintf(stderr, "chartrain: %s\n", a.error().Describe().c_str());
-    return 2;
+    return hwrtool::RefuseCommandLine("chartrain", a.error().Describe());
 }
 
 SourcePaths PathsOf(const hwrtool::Args &a) {

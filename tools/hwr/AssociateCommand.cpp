@@ -13,16 +13,13 @@ int RunAssociate(HwrArgs &args) {
         fprintf(stderr, "hwr associate: needs one TEXT\n");
         return ExitCode::kUsage;
     }
-    KitSession kit(args);
-    if (kit.Code() != 0)
-        return ExitCode::ForKitCode(kit.Code());
     std::string session = "capkey=" + args.Get("capkey", "hwr.local.associateword");
     if (args.Has("config"))
         session += "," + args.Get("config");
+    KitSession kit(args);
     uint32_t id = 0;
-    int code = vra_hwr_session_start(session.c_str(), &id);
-    if (code != 0)
-        return kit.Report("session start", code);
+    if (int status = kit.StartSession(session, &id))
+        return status;
     std::string call;
     if (args.Has("candnum"))
         call = "candnum=" + args.Get("candnum");
@@ -31,7 +28,8 @@ int RunAssociate(HwrArgs &args) {
     if (args.Has("no-recursive"))
         call += std::string(call.empty() ? "" : ",") + "recursive=no";
     HwrAssociateResult result{};
-    code = vra_hwr_associate_words(id, call.c_str(), args.Positional()[0].c_str(), &result);
+    const int code =
+        vra_hwr_associate_words(id, call.c_str(), args.Positional()[0].c_str(), &result);
     int exit = code == 0 ? ExitCode::kOk : kit.Report("association", code);
     for (uint32_t i = 0; code == 0 && i < result.count; ++i)
         printf("%s\n", result.items[i]);

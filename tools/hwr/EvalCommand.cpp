@@ -100,16 +100,13 @@ int RunEval(HwrArgs &args) {
         return ExitCode::kInput;
     }
 
-    KitSession kit(args);
-    if (kit.Code() != 0)
-        return ExitCode::ForKitCode(kit.Code());
     std::string config = "capkey=" + args.Get("capkey") + ",candnum=" + std::to_string(candnum);
     if (args.Has("config"))
         config += "," + args.Get("config");
+    KitSession kit(args);
     uint32_t id = 0;
-    int code = vra_hwr_session_start(config.c_str(), &id);
-    if (code != 0)
-        return kit.Report("session start", code);
+    if (int status = kit.StartSession(config, &id))
+        return status;
 
     hwrtool::ErrorCounts counts;
     long failures = 0;
@@ -132,7 +129,8 @@ int RunEval(HwrArgs &args) {
         }
         HwrRecogResult result{};
         auto start = std::chrono::steady_clock::now();
-        code = vra_hwr_recog(id, strokes.data.data(), strokes.lengthBytes, nullptr, &result);
+        const int code =
+            vra_hwr_recog(id, strokes.data.data(), strokes.lengthBytes, nullptr, &result);
         millis.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());

@@ -121,6 +121,13 @@ KitSession::~KitSession() {
         VRA_Release();
 }
 
+int KitSession::StartSession(const std::string &config, uint32_t *id) const {
+    if (code_ != 0)
+        return ExitCode::ForKitCode(code_);
+    const int code = vra_hwr_session_start(config.c_str(), id);
+    return code == 0 ? ExitCode::kOk : Report("session start", code);
+}
+
 int KitSession::Report(const std::string &what, int code) const {
     if (quiet_)
         return ExitCode::ForKitCode(code);

@@ -2,6 +2,7 @@
 // the shared options, released at the end; and the tool's exit codes for the kit's error codes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "HwrArgs.h"
@@ -31,6 +32,9 @@ class KitSession {
 
     // 0 when both libraries are initialised; else the failing code (already reported).
     int Code() const { return code_; }
+    // Starts a session with `config` ("capkey=KEY,..."): 0 with its handle in *id; else (the
+    // kit not initialised, or the start refused and reported) the exit status for the code.
+    int StartSession(const std::string &config, uint32_t *id) const;
     const std::string &DataPath() const { return dataPath_; }
     // Prints "hwr CMD: WHAT failed: TEXT (code N)" with a hint where one helps; returns the exit
     // status for the code.

@@ -67,9 +67,6 @@ int RunRecog(HwrArgs &args) {
         return ExitCode::kInput;
     }
 
-    KitSession kit(args);
-    if (kit.Code() != 0)
-        return ExitCode::ForKitCode(kit.Code());
     std::string config = "capkey=" + args.Get("capkey");
     if (args.Has("candnum"))
         config += ",candnum=" + args.Get("candnum");
@@ -77,10 +74,11 @@ int RunRecog(HwrArgs &args) {
         config += ",realtime=yes";
     if (args.Has("config"))
         config += "," + args.Get("config");
+    KitSession kit(args);
     uint32_t id = 0;
-    int code = vra_hwr_session_start(config.c_str(), &id);
-    if (code != 0)
-        return kit.Report("session start", code);
+    if (int status = kit.StartSession(config, &id))
+        return status;
+    int code = 0;
 
     HwrRecogResult result{};
     if (args.Has("realtime")) {

@@ -68,15 +68,31 @@ const std::map<std::string, hwrtool::ArgSpec> &Commands() {
 }
 
 int UsageError(const std::string &message) {
-    if (!message.empty())
-        std::fprintf(stderr, "inkgen: %s\n", message.c_str());
-    std::fputs(kUsage, stderr);
-    return 2;
+    return hwrtool::RefuseCommandLine("inkgen", message, kUsage);
 }
 
 int ValueError(const hwrtool::Args &a) {
-    std::fprintf(stderr, "inkgen: %s\n", a.error().Describe().c_str());
-    return 2;
+    return hwrtool::RefuseCommandLine("inkgen", a.error().Describe());
+}
+
+// "COMMAND needs --a and --b" when a required option is missing, else "".
+std::string Missing(const hwrtool::Args &a, const char *command,
+                    const std::vector<std::string> &required) {
+    std::string list;
+    bool missing = false;
+    for (size_t i = 0; i < required.size(); ++i) {
+        missing = missing || a.Get(required[i]).empty();
+        list += (i == 0 ? "--" : i + 1 == required.size() ? " and --" : ", --") + required[i];
+    }
+    return missing ? std::string(command) + " needs " + list : "";
+}
+
+// Whole-number options, 0 when absent; false (error() says why) for one that does not read.
+bool Counts(hwrtool::Args &a, std::initializer_list<std::pair<const char *, uint64_t *>> counts) {
+    for (const auto &[name, out] : counts)
+        if (!a.Integer<uint64_t>(name, 0, 0, UINT64_MAX, out))
+            return false;
+    return true;
 }
 
 struct Setup {
@@ -139,14 +155,11 @@ int Prepare(hwrtool::Args &a, Setup &s) {
 }
 
 int Generate(hwrtool::Args &a) {
+    if (std::string m = Missing(a, "generate", {"out", "count", "seed"}); !m.empty())
+        return UsageError(m);
     const std::string out = a.Get("out");
     uint64_t count = 0, seed = 0, first = 0, png = 0;
-    if (out.empty() || !a.Has("count") || !a.Has("seed"))
-        return UsageError("generate needs --out, --count and --seed");
-    if (!a.Integer<uint64_t>("count", 0, 0, UINT64_MAX, &count) ||
-        !a.Integer<uint64_t>("seed", 0, 0, UINT64_MAX, &seed) ||
-        !a.Integer<uint64_t>("first", 0, 0, UINT64_MAX, &first) ||
-        !a.Integer<uint64_t>("png", 0, 0, UINT64_MAX, &png))
+    if (!Counts(a, {{"count", &count}, {"seed", &seed}, {"first", &first}, {"png", &png}}))
         return ValueError(a);
     Setup s(a);
     if (int status = Prepare(a, s))
@@ -187,12 +200,10 @@ int Generate(hwrtool::Args &a) {
 }
 
 int Show(hwrtool::Args &a) {
+    if (std::string m = Missing(a, "show", {"seed", "png"}); !m.empty())
+        return UsageError(m);
     uint64_t seed = 0, index = 0;
-    const std::string png = a.Get("png");
-    if (png.empty() || !a.Has("seed"))
-        return UsageError("show needs --seed and --png");
-    if (!a.Integer<uint64_t>("seed", 0, 0, UINT64_MAX, &seed) ||
-        !a.Integer<uint64_t>("index", 0, 0, UINT64_MAX, &index))
+    if (!Counts(a, {{"seed", &seed}, {"index", &index}}))
         return ValueError(a);
     Setup s(a);
     if (int status = Prepare(a, s))
@@ -203,7 +214,7 @@ int Show(hwrtool::Args &a) {
     std::string err;
     PngOptions o;
     o.markPoints = true;
-    if (!WriteInkPng(png, sample.ink, o, &err)) {
+    if (!WriteInkPng(a.Get("png"), sample.ink, o, &err)) {
         std::fprintf(stderr, "inkgen: %s\n", err.c_str());
         return 1;
     }
@@ -213,13 +224,10 @@ int Show(hwrtool::Args &a) {
 }
 
 int Sheet(hwrtool::Args &a) {
+    if (std::string m = Missing(a, "sheet", {"seed", "count", "png"}); !m.empty())
+        return UsageError(m);
     uint64_t seed = 0, count = 0, first = 0;
-    const std::string png = a.Get("png");
-    if (png.empty() || !a.Has("seed") || !a.Has("count"))
-        return UsageError("sheet needs --seed, --count and --png");
-    if (!a.Integer<uint64_t>("seed", 0, 0, UINT64_MAX, &seed) ||
-        !a.Integer<uint64_t>("count", 0, 0, UINT64_MAX, &count) ||
-        !a.Integer<uint64_t>("first", 0, 0, UINT64_MAX, &first))
+    if (!Counts(a, {{"seed", &seed}, {"count", &count}, {"first", &first}}))
         return ValueError(a);
     Setup s(a);
     if (int status = Prepare(a, s))
@@ -243,7 +251,7 @@ int Sheet(hwrtool::Args &a) {
                     sample.face.c_str());
     }
     std::string err;
-    if (!WriteInkPng(png, sheet, PngOptions{}, &err)) {
+    if (!WriteInkPng(a.Get("png"), sheet, PngOptions{}, &err)) {
         std::fprintf(stderr, "inkgen: %s\n", err.c_str());
         return 1;
     }

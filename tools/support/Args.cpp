@@ -183,4 +183,12 @@ bool Args::Choice(const std::string &name, const std::vector<std::string> &choic
     return false;
 }
 
+int RefuseCommandLine(const char *tool, const std::string &message, const char *usage) {
+    if (!message.empty())
+        std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
+    if (usage)
+        std::fputs(usage, stderr);
+    return 2;
+}
+
 }  // namespace hwrtool

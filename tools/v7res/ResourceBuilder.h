@@ -30,7 +30,8 @@ struct WordPassSettings {
     uint32_t modelWeight = 100;
 };
 
-// Applies "name=value"; false with a message for an unknown name or a bad value.
+// Applies "name=value" (a whole number in the setting's range); false with a message for an
+// unknown name or a bad value.
 bool ApplySetting(MainSettings *s, const std::string &item, std::string *error);
 bool ApplySetting(WordPassSettings *s, const std::string &item, std::string *error);
 

@@ -48,10 +48,7 @@ int Fail(const std::string &message) {
 }
 
 int UsageError(const std::string &message) {
-    if (!message.empty())
-        std::fprintf(stderr, "v7res: %s\n", message.c_str());
-    std::fputs(kUsage, stderr);
-    return 2;
+    return hwrtool::RefuseCommandLine("v7res", message, kUsage);
 }
 
 // The options of each command.
@@ -103,15 +100,12 @@ int Main(const std::string &command, hwrtool::Args &a) {
     int order = 0;
     double outputScale = 1;
     if (!a.Integer("random", 0u, 0u, UINT32_MAX, &seed) ||
-        !a.Integer("order", 0, 0, INT_MAX, &order)) {
-        std::fprintf(stderr, "v7res: %s\n", a.error().Describe().c_str());
-        return 2;
-    }
-    if (!a.Real("output-scale", 1, 0, 1, &outputScale) || outputScale == 0) {
-        std::fprintf(stderr, "v7res: --output-scale wants a number above 0 and at most 1, not '%s'\n",
-                     a.Get("output-scale").c_str());
-        return 2;
-    }
+        !a.Integer("order", 0, 0, INT_MAX, &order))
+        return hwrtool::RefuseCommandLine("v7res", a.error().Describe());
+    if (!a.Real("output-scale", 1, 0, 1, &outputScale) || outputScale == 0)
+        return hwrtool::RefuseCommandLine(
+            "v7res", "--output-scale wants a number above 0 and at most 1, not '" +
+                         a.Get("output-scale") + "'");
     const std::vector<std::string> sets = a.GetAll("set");
     std::vector<unsigned char> bytes;
     if (command == "main" || command == "weights") {

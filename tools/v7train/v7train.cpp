@@ -112,15 +112,11 @@ int Train(hwrtool::Args &a) {
     TrainOptions o;
     o.state = a.Get("state");
     o.words = a.Get("words");
-    if (o.state.empty() || o.words.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (o.state.empty() || o.words.empty())
+        return hwrtool::RefuseCommandLine("v7train", "train needs --state and --words", kUsage);
     std::string err;
-    if (!ReadTrainOptions(a, &o, &err)) {
-        std::fprintf(stderr, "v7train: %s\n", err.c_str());
-        return 2;
-    }
+    if (!ReadTrainOptions(a, &o, &err))
+        return hwrtool::RefuseCommandLine("v7train", err);
     // --lr until sample --decay-from, then a half cosine down to --lr-final at --decay-to.
     RateSchedule rate;
     rate.rate = o.lr;
@@ -131,10 +127,8 @@ int Train(hwrtool::Args &a) {
                                 a.Get("hand-fonts", inksynth::FaceLibrary::kHandFontsDir));
     std::vector<inksynth::SampleMaker::FaceChoice> choices;
     if (!inksynth::ParseFaceMix(a.Get("faces", "futural:1,scripts:1,cursive:1"), faces, &choices,
-                                &err)) {
-        std::fprintf(stderr, "v7train: %s\n", err.c_str());
-        return 2;
-    }
+                                &err))
+        return hwrtool::RefuseCommandLine("v7train", err);
     const inksynth::StrokeFace *fallback = faces.Get("futural", &err);
     auto texts = inksynth::TextSampler::Load(o.words, &err);
     if (!fallback || !texts) {
@@ -278,10 +272,8 @@ int Train(hwrtool::Args &a) {
 int Eval(hwrtool::Args &a) {
     uint64_t limit = 0, show = 0;
     if (!a.Integer("limit", uint64_t(1000000), uint64_t(1), UINT64_MAX, &limit) ||
-        !a.Integer("show", uint64_t(0), uint64_t(0), UINT64_MAX, &show)) {
-        std::fprintf(stderr, "v7train: %s\n", a.error().Describe().c_str());
-        return 2;
-    }
+        !a.Integer("show", uint64_t(0), uint64_t(0), UINT64_MAX, &show))
+        return hwrtool::RefuseCommandLine("v7train", a.error().Describe());
     std::vector<float> params;
     std::string err;
     if (!ReadEngineWeights(a.Get("weights"), params)) {
@@ -311,15 +303,10 @@ int Eval(hwrtool::Args &a) {
 int main(int argc, char **argv) {
     const std::string cmd = argc >= 2 ? argv[1] : "";
     const auto command = Commands().find(cmd);
-    if (command == Commands().end()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (command == Commands().end())
+        return hwrtool::RefuseCommandLine("v7train", "", kUsage);
     hwrtool::Args a;
-    if (!a.Parse(std::vector<std::string>(argv + 2, argv + argc), command->second)) {
-        std::fprintf(stderr, "v7train %s: %s\n%s", cmd.c_str(), a.error().Describe().c_str(),
-                     kUsage);
-        return 2;
-    }
+    if (!a.Parse(std::vector<std::string>(argv + 2, argv + argc), command->second))
+        return hwrtool::RefuseCommandLine(("v7train " + cmd).c_str(), a.error().Describe(), kUsage);
     return cmd == "train" ? Train(a) : Eval(a);
 }

@@ -50,13 +50,6 @@ const char kUsage[] =
     "  --key TEXT    store the records scrambled with this key text (1 to 98 bytes)\n"
     "  --prefix P    put P before the file names (default none)\n";
 
-int Usage(const std::string &message) {
-    if (!message.empty())
-        std::cerr << "wadict: " << message << "\n";
-    std::cerr << kUsage;
-    return 2;
-}
-
 // The options; false with the message to show above the usage.
 bool ParseArgs(int argc, char **argv, Options *o, std::string *error) {
     hwrtool::Args a;
@@ -192,7 +185,7 @@ int main(int argc, char **argv) {
     Options o;
     std::string error;
     if (!ParseArgs(argc, argv, &o, &error))
-        return Usage(error);
+        return hwrtool::RefuseCommandLine("wadict", error, kUsage);
     const auto started = std::chrono::steady_clock::now();
 
     std::ifstream in(o.source, std::ios::binary);

@@ -89,6 +89,10 @@ class Args {
     ArgError error_;
 };
 
+// Says on stderr why a command line was refused ("TOOL: MESSAGE", when there is a message), then
+// `usage` when one is given; returns 2, the exit status of a refused command line.
+int RefuseCommandLine(const char *tool, const std::string &message, const char *usage = nullptr);
+
 template <typename T>
 bool Args::Integer(const std::string &name, T fallback, T lo, T hi, T *out) {
     long long v = 0;
