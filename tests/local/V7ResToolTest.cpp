@@ -1,7 +1,7 @@
 // `v7res` as the resource builder is run: its output replaces the old file whole or not at all,
 // so that a build that fails half way leaves the shipped resource as it was.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 

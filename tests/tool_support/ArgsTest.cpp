@@ -66,8 +66,8 @@ TEST(Args, NumbersReadWholeAndInRange) {
         bool ok;
         double value;
     } reals[] = {
-        {"0.001", true, 0.001}, {"1e-3", true, 0.001}, {"+1", true, 1},     {"0", true, 0},
-        {"1e-4x", false, 0},    {"2", false, 0},       {" 0.5", false, 0},  {"", false, 0},
+        {"0.001", true, 0.001}, {"1e-3", true, 0.001}, {"+1", true, 1},    {"0", true, 0},
+        {"1e-4x", false, 0},    {"2", false, 0},       {" 0.5", false, 0}, {"", false, 0},
         {"nan", false, 0},      {"0x1p-3", false, 0},  {"-0.1", false, 0},
     };
     for (const auto &c : reals) {
@@ -86,9 +86,9 @@ TEST(Args, NumbersReadWholeAndInRange) {
         bool ok;
         uint64_t value;
     } counts[] = {
-        {"8", true, 8},     {"4096", true, 4096}, {"0", false, 0},  {"4097", false, 0},
-        {"-3", false, 0},   {"56O000", false, 0}, {"8.0", false, 0}, {"two", false, 0},
-        {"99999999999999999999", false, 0},
+        {"8", true, 8},     {"4096", true, 4096}, {"0", false, 0},
+        {"4097", false, 0}, {"-3", false, 0},     {"56O000", false, 0},
+        {"8.0", false, 0},  {"two", false, 0},    {"99999999999999999999", false, 0},
     };
     for (const auto &c : counts) {
         Args a;
@@ -98,9 +98,9 @@ TEST(Args, NumbersReadWholeAndInRange) {
         if (c.ok)
             EXPECT_EQ(v, c.value) << c.text;
         else
-            EXPECT_EQ(a.error().Describe(),
-                      std::string("--out wants a whole number from 1 to 4096, not '") + c.text +
-                          "'");
+            EXPECT_EQ(
+                a.error().Describe(),
+                std::string("--out wants a whole number from 1 to 4096, not '") + c.text + "'");
     }
     // Absent: the fallback, whatever the range; the widest unsigned range is cut to what reads.
     Args a;

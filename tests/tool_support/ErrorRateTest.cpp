@@ -12,12 +12,15 @@ TEST(ErrorRate, EditDistanceOfBytesCodePointsAndWords) {
         const char *a, *b;
         size_t distance;
     } cases[] = {
-        {"", "", 0},           {"abc", "abc", 0},      {"", "abc", 3},       {"abc", "", 3},
-        {"kitten", "sitting", 3}, {"flaw", "lawn", 2}, {"abcd", "acbd", 2},  {"ab", "ba", 2},
+        {"", "", 0},         {"abc", "abc", 0},        {"", "abc", 3},
+        {"abc", "", 3},      {"kitten", "sitting", 3}, {"flaw", "lawn", 2},
+        {"abcd", "acbd", 2}, {"ab", "ba", 2},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(EditDistance(std::string(c.a), std::string(c.b)), c.distance) << c.a << "/" << c.b;
-        EXPECT_EQ(EditDistance(std::string(c.b), std::string(c.a)), c.distance) << c.b << "/" << c.a;
+        EXPECT_EQ(EditDistance(std::string(c.a), std::string(c.b)), c.distance)
+            << c.a << "/" << c.b;
+        EXPECT_EQ(EditDistance(std::string(c.b), std::string(c.a)), c.distance)
+            << c.b << "/" << c.a;
     }
     // Code points, not bytes: one character each.
     EXPECT_EQ(EditDistance(std::u32string(U"\u4E2D\u6587"), std::u32string(U"\u4E2D\u5B57")), 1u);

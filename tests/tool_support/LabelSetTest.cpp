@@ -30,8 +30,7 @@ TEST(LabelSet, ReadsItemsAndRefusesMalformedLinesWithFileAndLine) {
     for (const auto &c : cases) {
         std::vector<LabelledItem> items;
         std::string error;
-        EXPECT_EQ(ParseLabels(c.text, "set/labels.txt", items, error), *c.error == '\0')
-            << c.what;
+        EXPECT_EQ(ParseLabels(c.text, "set/labels.txt", items, error), *c.error == '\0') << c.what;
         EXPECT_EQ(error, c.error) << c.what;
         EXPECT_EQ(items.size(), c.items) << c.what;
     }
@@ -44,7 +43,8 @@ TEST(LabelSet, ReadsItemsAndRefusesMalformedLinesWithFileAndLine) {
 
 TEST(LabelSet, WrittenFilesReadBackAndFoldersStandForTheirLabelFile) {
     kit_test::TempDir dir;
-    const std::vector<LabelledItem> items = {{"000000.raw", "the cat"}, {"000001.raw", "\xE4\xB8\xAD"}};
+    const std::vector<LabelledItem> items = {{"000000.raw", "the cat"},
+                                             {"000001.raw", "\xE4\xB8\xAD"}};
     std::string error;
     ASSERT_TRUE(WriteLabelFile(LabelFileOf(dir.Path()), items, error)) << error;
     EXPECT_EQ(kit_test::ReadFile(dir.File("labels.txt")),

@@ -104,7 +104,9 @@ TEST(TrainingState, CheckpointsOfEarlierRunsStillLoadAndBrokenOnesAreRefused) {
     const TrainingState old = RandomState(5);
     const uint64_t n = old.params.size();
     std::string bytes;
-    auto put = [&](const void *p, size_t size) { bytes.append(static_cast<const char *>(p), size); };
+    auto put = [&](const void *p, size_t size) {
+        bytes.append(static_cast<const char *>(p), size);
+    };
     put(&kCheckpointMagic, 4);
     put(&n, 8);
     put(&old.norm, sizeof old.norm);

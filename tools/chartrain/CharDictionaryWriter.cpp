@@ -135,7 +135,8 @@ std::vector<uint8_t> WriteDictionary(const DictionarySpec &spec) {
         hwrbase::PutU32(&mainHeader[kMainOffRawCount], kRawFeatureCount);
         for (int g = 0; g < kGroupCount; ++g) {
             const TemplateGroup &grp = spec.groups[g];
-            hwrbase::PutU32(&mainHeader[kMainOffGroupSizes + 4 * g], static_cast<uint32_t>(grp.bytes.size()));
+            hwrbase::PutU32(&mainHeader[kMainOffGroupSizes + 4 * g],
+                            static_cast<uint32_t>(grp.bytes.size()));
             hwrbase::PutU16(&mainHeader[kMainOffGroupCounts + 2 * g], grp.classCount);
             mainHeader[kMainOffGroupTypes + g] = grp.type;
         }

@@ -130,7 +130,8 @@ CharSet ChineseSet(const SourcePaths &paths, const std::vector<std::string> &fon
             c.simplified = s != ts.end() ? static_cast<uint16_t>(s->second) : c.code;
             c.group = row <= 55 ? 6 : 7;
             Drawing ink;
-            if (!LoadHanziMedians(paths.hanziDir, hwrbase::Utf32ToUtf8(std::u32string(1, ch)), &ink))
+            if (!LoadHanziMedians(paths.hanziDir, hwrbase::Utf32ToUtf8(std::u32string(1, ch)),
+                                  &ink))
                 continue;
             c.drawings.push_back(std::move(ink));
             set.classes.push_back(std::move(c));

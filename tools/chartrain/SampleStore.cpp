@@ -46,8 +46,8 @@ void RawFeatures(const std::vector<int16_t> &pairs, int16_t *out) {
         throw std::runtime_error("scratch pool too small for features");
 }
 
-std::vector<int16_t> MakeSample(const ClassDef &def, const std::vector<Drawing> &drawings, uint32_t cls,
-                                uint32_t index, const SampleSpec &spec) {
+std::vector<int16_t> MakeSample(const ClassDef &def, const std::vector<Drawing> &drawings,
+                                uint32_t cls, uint32_t index, const SampleSpec &spec) {
     inksynth::Random rng(SampleSeed(spec.seed, cls, index));
     const Drawing &clean = drawings[index % drawings.size()];
     WriterStyle style = RandomStyle(rng, spec.strength);

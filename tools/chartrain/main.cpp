@@ -43,9 +43,9 @@ hwrtool::ArgSpec SpecOf(const std::string &command) {
     spec.maxPositional = 0;
     spec.valued = kSources;
     if (command == "build")
-        spec.valued.insert(spec.valued.end(), {"set", "out", "work", "seed", "train", "test",
-                                               "calib", "dim", "records", "prototypes", "eigen",
-                                               "report"});
+        spec.valued.insert(spec.valued.end(),
+                           {"set", "out", "work", "seed", "train", "test", "calib", "dim",
+                            "records", "prototypes", "eigen", "report"});
     else
         spec.valued.insert(spec.valued.end(),
                            {"set", "out", "labels", "per-class", "seed", "strength", "fonts"});
@@ -156,7 +156,8 @@ int Build(hwrtool::Args &a) {
 
     opt.seed = seed;
     opt.workDir = work;
-    const std::vector<uint8_t> dict = TrainDictionary(set, trainSamples, calibSamples, trainSpec, opt);
+    const std::vector<uint8_t> dict =
+        TrainDictionary(set, trainSamples, calibSamples, trainSpec, opt);
     Replace(out, std::string_view(reinterpret_cast<const char *>(dict.data()), dict.size()));
     std::fprintf(stderr, "wrote %s (%zu bytes)\n", out.c_str(), dict.size());
 

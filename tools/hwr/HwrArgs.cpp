@@ -13,7 +13,8 @@ std::string DescribeArgError(const hwrtool::ArgError &error) {
             return "unknown option " + error.option;
         case hwrtool::ArgError::kBadValue:
             if (!error.choice)
-                return error.option + " needs a number " + error.range + ", not '" + error.text + "'";
+                return error.option + " needs a number " + error.range + ", not '" + error.text +
+                       "'";
             break;
         default:
             break;

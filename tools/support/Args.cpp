@@ -162,8 +162,8 @@ bool Args::Real(const std::string &name, double fallback, double lo, double hi, 
     return false;
 }
 
-bool Args::Choice(const std::string &name, const std::vector<std::string> &choices,
-                  size_t fallback, size_t *out) {
+bool Args::Choice(const std::string &name, const std::vector<std::string> &choices, size_t fallback,
+                  size_t *out) {
     if (!Has(name)) {
         *out = fallback;
         return true;

@@ -18,7 +18,8 @@ Alignment Align(const std::u32string &written, const std::u32string &recognised)
     };
     for (size_t i = 1; i <= n; ++i)
         for (size_t j = 1; j <= m; ++j)
-            at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + cost(i, j)});
+            at(i, j) =
+                std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + cost(i, j)});
     Alignment a;
     a.distance = at(n, m);
     size_t i = n, j = m;

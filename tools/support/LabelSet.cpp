@@ -8,8 +8,8 @@
 
 namespace hwrtool {
 
-bool ParseLabels(std::string_view text, const std::string &source,
-                 std::vector<LabelledItem> &items, std::string &error) {
+bool ParseLabels(std::string_view text, const std::string &source, std::vector<LabelledItem> &items,
+                 std::string &error) {
     items.clear();
     size_t lineNo = 0;
     for (size_t at = 0; at < text.size();) {

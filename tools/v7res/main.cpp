@@ -67,8 +67,8 @@ const std::map<std::string, hwrtool::ArgSpec> &Commands() {
 // resource it was replacing as it was, never a cut-off one.
 int Write(const std::string &path, const void *data, size_t size) {
     hwrbase::ReplaceFailure failure;
-    if (!hwrbase::ReplaceFileContents(
-            path, std::string_view(static_cast<const char *>(data), size), &failure))
+    if (!hwrbase::ReplaceFileContents(path, std::string_view(static_cast<const char *>(data), size),
+                                      &failure))
         return Fail(failure.Describe(path));
     return 0;
 }

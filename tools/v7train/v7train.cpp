@@ -48,10 +48,10 @@ const char kUsage[] =
 const std::map<std::string, hwrtool::ArgSpec> &Commands() {
     static const std::map<std::string, hwrtool::ArgSpec> commands = {
         {"train",
-         {{"state",      "words",      "faces",      "seed",      "val",        "val-every",
-           "val-limit",  "minutes",    "batch",      "lr",        "lr-final",   "decay-from",
-           "decay-to",   "hershey",    "hand-fonts", "reset-best", "threads",   "curriculum",
-           "init",       "long-loops", "rough-shapes"},
+         {{"state",     "words",      "faces",       "seed",       "val",      "val-every",
+           "val-limit", "minutes",    "batch",       "lr",         "lr-final", "decay-from",
+           "decay-to",  "hershey",    "hand-fonts",  "reset-best", "threads",  "curriculum",
+           "init",      "long-loops", "rough-shapes"},
           {},
           {},
           0}},
@@ -244,12 +244,13 @@ int Train(hwrtool::Args &a) {
             const double secs = elapsed(lastReport);
             st.seconds += secs;
             const double left = o.minutes > 0 ? o.minutes * 60 - elapsed(start) : 0;
-            log.Say("step %llu samples %llu lr %.2g loss/sample %.3f loss/frame %.4f %.1f "
-                    "samples/s threads %d skipped %ld left %.0f min\n",
-                    (unsigned long long)st.step, (unsigned long long)st.nextSample,
-                    rate.At(st.nextSample), sinceReport.loss / double(std::max(1L, sinceReport.used)),
-                    sinceReport.loss / std::max(1.0, sinceReport.frames),
-                    double(sinceReport.used) / secs, threads, skipped, left / 60);
+            log.Say(
+                "step %llu samples %llu lr %.2g loss/sample %.3f loss/frame %.4f %.1f "
+                "samples/s threads %d skipped %ld left %.0f min\n",
+                (unsigned long long)st.step, (unsigned long long)st.nextSample,
+                rate.At(st.nextSample), sinceReport.loss / double(std::max(1L, sinceReport.used)),
+                sinceReport.loss / std::max(1.0, sinceReport.frames),
+                double(sinceReport.used) / secs, threads, skipped, left / 60);
             sinceReport = BatchTotals{};
             lastReport = Clock::now();
         }

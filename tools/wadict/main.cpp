@@ -131,8 +131,8 @@ uint32_t BreakTies(std::vector<wadict::Word> &words) {
 
 void Collect(void *user, const iWWA_Char *text, uint32_t length) {
     auto *out = static_cast<std::vector<std::string> *>(user);
-    out->push_back(
-        hwrbase::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t *>(text), length)));
+    out->push_back(hwrbase::Utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text), length)));
 }
 
 // Loads the dictionary back through the engine, as the plug-in will, and shows what a user gets.
@@ -210,7 +210,8 @@ int main(int argc, char **argv) {
         if (word.empty() || freq.empty() || *end != '\0' || !utf8 || w.text.size() > 256) {
             // Skipped and counted; text that is not UTF-8 is also named, never guessed at.
             if (!utf8 && ++badText <= 10)
-                std::cerr << "wadict: " << o.source << ":" << lines << ": not UTF-8 text, skipped\n";
+                std::cerr << "wadict: " << o.source << ":" << lines
+                          << ": not UTF-8 text, skipped\n";
             ++malformed;
             continue;
         }

@@ -23,7 +23,8 @@ float Dist(Point a, Point b) {
 
 }  // namespace
 
-PenPaths TextComposer::Layout(const std::string &text, const WriterStyle &style, Random &rng) const {
+PenPaths TextComposer::Layout(const std::string &text, const WriterStyle &style,
+                              Random &rng) const {
     PenPaths out;
     float penX = 0;
     // The stroke of `out` that the next letter may continue (-1: none): a joined face's chain,

@@ -35,8 +35,8 @@ struct ArgError {
     Kind kind = kNone;
     std::string option;
     std::string text;
-    std::string wanted;  // "a number from 0 to 1", "a whole number from 1 to 4096", "a, b or c"
-    std::string range;   // of a number: "from 0 to 1"
+    std::string wanted;   // "a number from 0 to 1", "a whole number from 1 to 4096", "a, b or c"
+    std::string range;    // of a number: "from 0 to 1"
     bool choice = false;  // wanted lists the values that are allowed
 
     // "unknown option '--x'", "--x needs a value", "--x takes no value",

@@ -31,7 +31,6 @@ bool LoadStrokeFile(const std::string &path, InkFormat format, StrokeBytes &out,
 bool LoadInk(const std::string &path, InkFormat format, Ink &ink, std::string &error,
              StrokeForm form = StrokeForm::kLenient);
 // Writes stroke data as a raw stroke file (a data set's file: written in place).
-bool WriteStrokeFile(const std::string &path, const std::vector<int16_t> &data,
-                     std::string &error);
+bool WriteStrokeFile(const std::string &path, const std::vector<int16_t> &data, std::string &error);
 
 }  // namespace hwrtool

@@ -19,8 +19,8 @@ struct LabelledItem {
 // The items of a label file's text. Lines end in LF or CR LF; empty lines and lines starting with
 // '#' are skipped. False with "SOURCE:LINE: ..." for a line without a file name and a tab, or
 // one that is not UTF-8 (nothing is guessed); *items then holds the lines before it.
-bool ParseLabels(std::string_view text, const std::string &source,
-                 std::vector<LabelledItem> &items, std::string &error);
+bool ParseLabels(std::string_view text, const std::string &source, std::vector<LabelledItem> &items,
+                 std::string &error);
 // The text of a label file ("FILE<TAB>TEXT\n" an item).
 std::string FormatLabels(const std::vector<LabelledItem> &items);
 
