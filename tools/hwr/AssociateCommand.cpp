@@ -13,12 +13,9 @@ int RunAssociate(HwrArgs &args) {
         fprintf(stderr, "hwr associate: needs one TEXT\n");
         return ExitCode::kUsage;
     }
-    std::string session = "capkey=" + args.Get("capkey", "hwr.local.associateword");
-    if (args.Has("config"))
-        session += "," + args.Get("config");
     KitSession kit(args);
     uint32_t id = 0;
-    if (int status = kit.StartSession(session, &id))
+    if (int status = kit.StartSession(args.Get("capkey", "hwr.local.associateword"), "", &id))
         return status;
     std::string call;
     if (args.Has("candnum"))

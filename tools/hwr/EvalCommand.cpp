@@ -100,12 +100,10 @@ int RunEval(HwrArgs &args) {
         return ExitCode::kInput;
     }
 
-    std::string config = "capkey=" + args.Get("capkey") + ",candnum=" + std::to_string(candnum);
-    if (args.Has("config"))
-        config += "," + args.Get("config");
     KitSession kit(args);
     uint32_t id = 0;
-    if (int status = kit.StartSession(config, &id))
+    if (int status =
+            kit.StartSession(args.Get("capkey"), "candnum=" + std::to_string(candnum), &id))
         return status;
 
     hwrtool::ErrorCounts counts;

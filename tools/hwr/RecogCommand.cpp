@@ -67,16 +67,14 @@ int RunRecog(HwrArgs &args) {
         return ExitCode::kInput;
     }
 
-    std::string config = "capkey=" + args.Get("capkey");
+    std::string items;
     if (args.Has("candnum"))
-        config += ",candnum=" + args.Get("candnum");
+        items = "candnum=" + args.Get("candnum");
     if (args.Has("realtime"))
-        config += ",realtime=yes";
-    if (args.Has("config"))
-        config += "," + args.Get("config");
+        items += std::string(items.empty() ? "" : ",") + "realtime=yes";
     KitSession kit(args);
     uint32_t id = 0;
-    if (int status = kit.StartSession(config, &id))
+    if (int status = kit.StartSession(args.Get("capkey"), items, &id))
         return status;
     int code = 0;
 
