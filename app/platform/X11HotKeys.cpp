@@ -195,10 +195,10 @@ bool X11HotKeys::RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk) {
         }
         if (error) {
             Ungrab(grab);
-            m_error = KeyName(vk) + " (keycode " + std::to_string(keycode) + ") " +
-                      (error == BadAccess
-                           ? "is already grabbed by another program"
-                           : "cannot be grabbed (X error " + std::to_string(error) + ")");
+            m_error =
+                KeyName(vk) + " (keycode " + std::to_string(keycode) + ") " +
+                (error == BadAccess ? "is already grabbed by another program"
+                                    : "cannot be grabbed (X error " + std::to_string(error) + ")");
             return false;
         }
         m_grabs.push_back(grab);
