@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <system_error>
 // Xlib last: its macros (None, Bool, KeyPress, ...) would spoil the Qt headers.
 #include <X11/XKBlib.h>
@@ -38,6 +39,34 @@ int CatchError(Display *display, XErrorEvent *event) {
     }
     XErrorHandler previous = g_previousHandler.load();
     return previous ? previous(display, event) : 0;
+}
+
+// Connections of the hot keys, whose loss is not the end of the process (Xlib's default handler
+// would end it, from whichever thread met the loss). Once our handler has returned, Xlib calls the
+// connection's exit handler, which stops its reader.
+std::mutex g_connectionsMutex;
+std::set<Display *> g_connections;
+XIOErrorHandler g_previousIOHandler = nullptr;  // set once, before any connection is ours
+
+int OnIOError(Display *display) {
+    {
+        std::lock_guard lock(g_connectionsMutex);
+        if (g_connections.count(display))
+            return 0;
+    }
+    return g_previousIOHandler(display);
+}
+
+void AddConnection(Display *display) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { g_previousIOHandler = XSetIOErrorHandler(OnIOError); });
+    std::lock_guard lock(g_connectionsMutex);
+    g_connections.insert(display);
+}
+
+void RemoveConnection(Display *display) {
+    std::lock_guard lock(g_connectionsMutex);
+    g_connections.erase(display);
 }
 
 unsigned int ModifierMask(UINT modifiers) {
@@ -82,6 +111,7 @@ X11HotKeys::~X11HotKeys() {
     }
     // Closing also ends an active grab that a press made after the reader stopped.
     XCloseDisplay(m_display);
+    RemoveConnection(m_display);
 }
 
 bool X11HotKeys::OpenDisplay() {
@@ -106,8 +136,9 @@ bool X11HotKeys::OpenDisplay() {
         XCloseDisplay(display);
         return false;
     }
-    // Without this Xlib would end the process from whichever thread meets a broken connection;
-    // the program's windows notice that on their own connection.
+    // A broken connection ends the hot keys, not the process: the program's windows notice it on
+    // their own connection.
+    AddConnection(display);
     XSetIOErrorExitHandler(display, &X11HotKeys::OnConnectionLost, this);
     // Auto-repeat then gives repeated presses without releases in between.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
@@ -127,6 +158,7 @@ bool X11HotKeys::OpenDisplay() {
         close(m_wake);
         m_wake = -1;
         XCloseDisplay(display);
+        RemoveConnection(display);
         return false;
     }
     m_display = display;  // the reader waits for m_mutex before it looks at it
@@ -176,6 +208,10 @@ bool X11HotKeys::RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk) {
         Window root = DefaultRootWindow(m_display);
 
         XSync(m_display, False);
+        if (m_lost) {
+            m_error = "the connection to the X display was lost";
+            return false;
+        }
         g_checkedDisplay = m_display;
         g_grabError = 0;
         g_previousHandler = XSetErrorHandler(CatchError);
@@ -219,8 +255,10 @@ bool X11HotKeys::UnregisterHotKey(HWND window, int id) {
         std::lock_guard lock(m_mutex);
         for (auto it = m_grabs.begin(); it != m_grabs.end(); ++it) {
             if (it->window == window && it->id == id) {
-                Ungrab(*it);
-                XFlush(m_display);
+                if (!m_lost) {  // else the server has dropped the grab with the connection
+                    Ungrab(*it);
+                    XFlush(m_display);
+                }
                 m_grabs.erase(it);
                 found = true;
                 break;
@@ -246,7 +284,10 @@ void X11HotKeys::WakeReader() {
     [[maybe_unused]] ssize_t n = write(m_wake, &one, sizeof one);
 }
 
-void X11HotKeys::OnConnectionLost(_XDisplay *, void *self) {
+void X11HotKeys::OnConnectionLost(_XDisplay *display, void *self) {
+    // Xlib keeps the display locked for this thread, for the exit that would follow; we give it
+    // back, or the connection could never be closed from the destructor's thread.
+    XUnlockDisplay(display);
     static_cast<X11HotKeys *>(self)->m_lost = true;
 }
 

@@ -5,8 +5,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <vector>
 
+#include "XvfbDisplay.h"
+// Last: Xlib's macros (Bool, Status, None) clash with the headers above.
 #include "XClient.h"
 
 namespace {
@@ -111,6 +116,25 @@ TEST_F(X11HotKeysTest, NoDisplayIsReported) {
     X11HotKeys unreachable;
     EXPECT_FALSE(unreachable.RegisterHotKey(&receiver_, 32799, 0, VK_F15));
     EXPECT_EQ(unreachable.LastError(), "cannot open the X display :4095");
+    setenv("DISPLAY", display.c_str(), 1);
+}
+
+// Xlib ends the process when a connection breaks, from whichever thread meets it. The hot keys'
+// reader must not: the program's windows find out on their own connection and end it in order.
+TEST_F(X11HotKeysTest, ALostDisplayIsReportedAndDoesNotEndTheProcess) {
+    const std::string display = getenv("DISPLAY");
+    auto server = std::make_unique<qvtest::XvfbDisplay>(/*windowManager=*/false);
+    ASSERT_TRUE(server->Ok());
+    {
+        X11HotKeys keys;
+        ASSERT_TRUE(keys.RegisterHotKey(&receiver_, 32799, 0, VK_F15)) << keys.LastError();
+        server.reset();
+        setenv("DISPLAY", display.c_str(), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reader sees it go
+        EXPECT_FALSE(keys.RegisterHotKey(&receiver_, 32800, 0, VK_F16));
+        EXPECT_EQ(keys.LastError(), "the connection to the X display was lost");
+        EXPECT_TRUE(keys.UnregisterHotKey(&receiver_, 32799));
+    }
     setenv("DISPLAY", display.c_str(), 1);
 }
 
