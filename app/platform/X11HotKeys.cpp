@@ -25,6 +25,8 @@ namespace {
 constexpr int kKernelF15Keycode = 193;
 constexpr int kKernelF16Keycode = 194;
 
+constexpr const char *kConnectionLost = "the connection to the X display was lost";
+
 // Errors of one request batch on our connection, caught while we wait for it to be answered.
 // The handler is the process's: other threads' connections pass through it at any time.
 std::atomic<Display *> g_checkedDisplay{nullptr};
@@ -117,7 +119,7 @@ X11HotKeys::~X11HotKeys() {
 bool X11HotKeys::OpenDisplay() {
     if (m_display) {
         if (m_lost)
-            m_error = "the connection to the X display was lost";
+            m_error = kConnectionLost;
         return !m_lost;
     }
     const char *name = std::getenv("DISPLAY");
@@ -209,7 +211,7 @@ bool X11HotKeys::RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk) {
 
         XSync(m_display, False);
         if (m_lost) {
-            m_error = "the connection to the X display was lost";
+            m_error = kConnectionLost;
             return false;
         }
         g_checkedDisplay = m_display;
@@ -226,7 +228,7 @@ bool X11HotKeys::RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk) {
         int error = g_grabError;
 
         if (m_lost) {
-            m_error = "the connection to the X display was lost";
+            m_error = kConnectionLost;
             return false;
         }
         if (error) {
@@ -316,9 +318,12 @@ void X11HotKeys::ReadLoop() {
         if (m_quit || m_lost)
             return;
         HandleEvents();
+        // A hung-up socket that Xlib has not noticed yet would wake us for ever.
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+            m_lost = true;
         if (m_lost) {
             // The server has dropped our grabs with the connection: nothing can freeze any more.
-            std::fprintf(stderr, "hot keys: the connection to the X display was lost\n");
+            std::fprintf(stderr, "hot keys: %s\n", kConnectionLost);
             return;
         }
     }
