@@ -119,6 +119,28 @@ TEST_F(X11HotKeysTest, NoDisplayIsReported) {
     setenv("DISPLAY", display.c_str(), 1);
 }
 
+// The user-interface thread's round trips on the hot keys' connection read whatever the server
+// sent meanwhile, presses included, which the socket does not announce again: unless the reader is
+// told, such a press stays unseen and the keyboard frozen.
+TEST_F(X11HotKeysTest, APressReadDuringARegistrationDoesNotLeaveTheKeyboardFrozen) {
+    X11HotKeys keys;
+    ASSERT_TRUE(keys.RegisterHotKey(&receiver_, 32799, 0, VK_F15));
+    Display *x = client_.display();
+    for (size_t round = 1; round <= 40; ++round) {
+        // The press is on its way while the registration waits for the server.
+        XTestFakeKeyEvent(x, 193, True, CurrentTime);
+        XTestFakeKeyEvent(x, 193, False, CurrentTime);
+        XFlush(x);
+        EXPECT_TRUE(keys.RegisterHotKey(&receiver_, 1, 0, VK_F1)) << keys.LastError();
+        EXPECT_TRUE(keys.UnregisterHotKey(&receiver_, 1));
+        QElapsedTimer clock;
+        clock.start();
+        while (receiver_.keys.size() < round && clock.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        ASSERT_EQ(receiver_.keys.size(), round) << "the keyboard stays frozen";
+    }
+}
+
 // Xlib ends the process when a connection breaks, from whichever thread meets it. The hot keys'
 // reader must not: the program's windows find out on their own connection and end it in order.
 TEST_F(X11HotKeysTest, ALostDisplayIsReportedAndDoesNotEndTheProcess) {
