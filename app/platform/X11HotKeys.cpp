@@ -44,8 +44,12 @@ int CatchError(Display *display, XErrorEvent *event) {
 }
 
 // Connections of the hot keys, whose loss is not the end of the process (Xlib's default handler
-// would end it, from whichever thread met the loss). Once our handler has returned, Xlib calls the
-// connection's exit handler, which stops its reader.
+// would end it, from whichever thread met the loss; the program's windows notice the loss on their
+// own connection and end it in order). Once our handler has returned, Xlib calls the connection's
+// exit handler, which marks it lost: nothing uses it after that. (Xlib then unlocks the display
+// once more than it locked it, harmless while only one thread at a time uses the connection; the
+// reader stops at a hung-up socket before Xlib sees it, so this is only for a loss met in the
+// middle of a request.)
 std::mutex g_connectionsMutex;
 std::set<Display *> g_connections;
 XIOErrorHandler g_previousIOHandler = nullptr;  // set once, before any connection is ours
@@ -107,10 +111,13 @@ X11HotKeys::~X11HotKeys() {
         close(m_wake);
     if (!m_display)
         return;
-    if (!m_lost) {
-        for (const Grab &grab : m_grabs)
-            Ungrab(grab);
+    if (m_lost) {
+        // Left as it is: Xlib keeps a lost connection locked for the exit it expects, and closing
+        // it would only meet the loss again. The process is about to end with its display.
+        return;
     }
+    for (const Grab &grab : m_grabs)
+        Ungrab(grab);
     // Closing also ends an active grab that a press made after the reader stopped.
     XCloseDisplay(m_display);
     RemoveConnection(m_display);
@@ -152,6 +159,12 @@ bool X11HotKeys::OpenDisplay() {
                 if (map->modifiermap[mod * map->max_keypermod + k] == numLock)
                     m_numLockMask = 1u << mod;
         XFreeModifiermap(map);
+    }
+    if (m_lost) {
+        m_error = kConnectionLost;
+        close(m_wake);
+        m_wake = -1;
+        return false;  // the connection is left as it is (see the destructor)
     }
     try {
         m_reader = std::thread([this] { ReadLoop(); });
@@ -286,10 +299,7 @@ void X11HotKeys::WakeReader() {
     [[maybe_unused]] ssize_t n = write(m_wake, &one, sizeof one);
 }
 
-void X11HotKeys::OnConnectionLost(_XDisplay *display, void *self) {
-    // Xlib keeps the display locked for this thread, for the exit that would follow; we give it
-    // back, or the connection could never be closed from the destructor's thread.
-    XUnlockDisplay(display);
+void X11HotKeys::OnConnectionLost(_XDisplay *, void *self) {
     static_cast<X11HotKeys *>(self)->m_lost = true;
 }
 
@@ -317,10 +327,12 @@ void X11HotKeys::ReadLoop() {
         std::lock_guard lock(m_mutex);
         if (m_quit || m_lost)
             return;
-        HandleEvents();
-        // A hung-up socket that Xlib has not noticed yet would wake us for ever.
+        // The server is gone (and our grabs with it). We stop before Xlib meets the loss, which
+        // it handles only for a process that exits then (see OnIOError).
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
             m_lost = true;
+        else
+            HandleEvents();
         if (m_lost) {
             // The server has dropped our grabs with the connection: nothing can freeze any more.
             std::fprintf(stderr, "hot keys: %s\n", kConnectionLost);
