@@ -52,7 +52,6 @@ class TextField {
     }
 
     QString Text() const { return m_edit.toPlainText(); }
-    void Clear() { m_edit.clear(); }
 
     // Pumps until the text is `expected` or `seconds` have passed; returns the text.
     QString WaitFor(const QString &expected, double seconds) {

@@ -115,10 +115,10 @@ class XClient {
 };
 
 // While it lives, the server auto-repeats only `keys` (none: no key), after `delayMs` every
-// `intervalMs`; then the server's settings are back. The mouse is a keyboard device of its own
-// whose held voice key repeats whatever else is typed; under Xvfb the program's typing goes
-// through the same XTest device as the test's keys, and a key pressed there would end the held
-// key's repeat unless it does not repeat itself.
+// `intervalMs`; then the server's settings are back. A keyboard device repeats the last key
+// pressed on it: the mouse, a keyboard of its own, goes on repeating its held key whatever else is
+// typed, but under Xvfb the program's typing goes through the same XTest keyboard as the test's
+// keys and ends the held key's repeat.
 class KeyRepeat {
   public:
     KeyRepeat(Display *display, std::initializer_list<int> keys, int delayMs, int intervalMs)
