@@ -53,6 +53,19 @@ bool ParseInt(const std::string &v, long lo, long hi, int &out) {
     return true;
 }
 
+bool ParseSize(const std::string &v, unsigned long long lo, unsigned long long hi,
+               unsigned long long &out) {
+    if (v.empty() || v[0] < '0' || v[0] > '9')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || n < lo || n > hi)
+        return false;
+    out = n;
+    return true;
+}
+
 bool ParseDouble(const std::string &v, double lo, double hi, double &out) {
     if (v.empty())
         return false;
@@ -149,6 +162,9 @@ int ApplyItem(const std::string &name, const std::string &qualifier, const std::
             return bad("a file name");
         s.historyFile = value;
         historyFileSet = true;
+    } else if (name == "historymaxsize") {
+        if (!ParseSize(value, kMinHistoryMaxSize, kMaxHistoryMaxSize, s.historyMaxSize))
+            return bad("1024 to 1099511627776 bytes");
     } else if (name == "latitude") {
         if (!ParseDouble(value, -90, 90, s.latitude))
             return bad("-90 to 90");

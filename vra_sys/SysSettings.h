@@ -14,6 +14,11 @@ struct LogSettings {
     bool WritesStderr() const { return toStderr < 0 ? file.empty() : toStderr != 0; }
 };
 
+// Default and bounds of the key historymaxsize (bytes).
+inline constexpr unsigned long long kDefaultHistoryMaxSize = 4ULL << 20;
+inline constexpr unsigned long long kMinHistoryMaxSize = 1024;
+inline constexpr unsigned long long kMaxHistoryMaxSize = 1ULL << 40;
+
 struct SysSettings {
     std::string appKey;
     std::string devKey;                              // of the default application key
@@ -24,6 +29,8 @@ struct SysSettings {
     std::string authPath;
     bool history = true;
     std::string historyFile;
+    // The usage history file is rotated to historyFile + ".1" before it would grow past this.
+    unsigned long long historyMaxSize = kDefaultHistoryMaxSize;
     double latitude = 0;
     double longitude = 0;
     std::string udid, tid, eid, userId, version;

@@ -191,8 +191,56 @@ bool WriteAll(int fd, const unsigned char *p, size_t left) {
 
 }  // namespace
 
+std::string OlderHistoryFile(const std::string &path) {
+    return path + ".1";
+}
+
+namespace {
+
+// Appenders that find the file rotated between their open and their lock open it again; after
+// this many rounds in a row something is badly wrong and the append gives up.
+constexpr int kMaxReopens = 64;
+
+bool SameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the history file and locks it; -1 on failure. When another appender rotated the file
+// between the open and the lock, the descriptor leads to the older file: *rotated is then set and
+// the caller opens it again.
+int OpenLocked(const std::string &path, struct stat *st, bool *rotated) {
+    *rotated = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    // Where locks are not available the append goes ahead unlocked.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat named;
+    if (::fstat(fd, st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (::stat(path.c_str(), &named) != 0 || !SameFile(*st, named))
+        *rotated = true;
+    return fd;
+}
+
+// Makes a rename in `path`'s directory durable.
+void SyncDirectoryOf(const std::string &path) {
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 int AppendUsageRecord(const std::string &path, const VraUserHisItem &item,
-                      unsigned long long timeMs) {
+                      unsigned long long timeMs, unsigned long long maxSize) {
     const size_t appLen = item.appkey ? strlen(item.appkey) : 0;
     const size_t capLen = item.capkey ? strlen(item.capkey) : 0;
     const size_t infoLen = item.info ? item.info_len : 0;
@@ -221,17 +269,20 @@ int AppendUsageRecord(const std::string &path, const VraUserHisItem &item,
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
         MakeDirs(path.substr(0, slash));
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return VRA_SYS_ERR_HISTORY;
     // Every appender, in this process or another, holds the lock from the tail check to the
     // flush, so a record is never interleaved with another and a torn tail is a dead writer's.
-    // Where locks are not available the append goes ahead unlocked.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    int code = VRA_SYS_ERR_HISTORY;
-    struct stat st;
-    if (::fstat(fd, &st) == 0) {
+    // Rotation happens under the same lock, so it too falls between whole records.
+    bool rotatedOnce = false;
+    for (int round = 0; round < kMaxReopens; ++round) {
+        struct stat st;
+        bool rotated = false;
+        int fd = OpenLocked(path, &st, &rotated);
+        if (fd < 0)
+            return VRA_SYS_ERR_HISTORY;
+        if (rotated) {
+            ::close(fd);
+            continue;
+        }
         off_t from = 0;
         {
             std::lock_guard<std::mutex> lock(g_knownMutex);
@@ -241,27 +292,46 @@ int AppendUsageRecord(const std::string &path, const VraUserHisItem &item,
                 from = it->second.end;
         }
         const off_t end = RepairTail(fd, from, st.st_size);
-        if (end >= 0) {
-            // One write of the whole record at the end; a failed or short one is cut off again.
-            if (WriteAll(fd, rec.data(), rec.size())) {
-                code = 0;
-            } else {
-                // Should the cut fail too, the next append finds the torn record and cuts it.
-                int cut = ::ftruncate(fd, end);
-                (void)cut;
+        if (end < 0) {
+            ::close(fd);
+            return VRA_SYS_ERR_HISTORY;
+        }
+        // Full: the file becomes the older one (replacing it) and the record opens a new file. One
+        // rotation an append: should others fill the new file meanwhile, the record still goes in.
+        if (end > 0 && static_cast<unsigned long long>(end) + rec.size() > maxSize &&
+            !rotatedOnce && ::rename(path.c_str(), OlderHistoryFile(path).c_str()) == 0) {
+            rotatedOnce = true;
+            SyncDirectoryOf(path);
+            {
+                std::lock_guard<std::mutex> lock(g_knownMutex);
+                g_known.erase(path);
             }
-            if (code == 0 && fdatasync(fd) != 0 && errno != EINVAL)
-                code = VRA_SYS_ERR_HISTORY;
+            ::close(fd);
+            continue;
+        }
+        int code = VRA_SYS_ERR_HISTORY;
+        // One write of the whole record at the end; a failed or short one is cut off again.
+        if (WriteAll(fd, rec.data(), rec.size())) {
+            code = 0;
+        } else {
+            // Should the cut fail too, the next append finds the torn record and cuts it.
+            int cut = ::ftruncate(fd, end);
+            (void)cut;
+        }
+        if (code == 0 && fdatasync(fd) != 0 && errno != EINVAL)
+            code = VRA_SYS_ERR_HISTORY;
+        {
             std::lock_guard<std::mutex> lock(g_knownMutex);
             if (code == 0)
                 g_known[path] = {st.st_dev, st.st_ino, end + static_cast<off_t>(rec.size())};
             else
                 g_known.erase(path);
         }
+        if (::close(fd) != 0 && code == 0)  // closing also drops the lock
+            code = VRA_SYS_ERR_HISTORY;
+        return code;
     }
-    if (::close(fd) != 0 && code == 0)  // closing also drops the lock
-        code = VRA_SYS_ERR_HISTORY;
-    return code;
+    return VRA_SYS_ERR_HISTORY;
 }
 
 }  // namespace vra_sys

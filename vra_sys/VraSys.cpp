@@ -227,6 +227,7 @@ int vra_append_user_his_item(const VraUserHisItem *item) {
         return VRA_SYS_ERR_INVALID_ARG;
     State &s = S();
     std::string path;
+    unsigned long long maxSize = 0;
     {
         std::shared_lock lock(s.mutex);
         if (!s.inited)
@@ -234,9 +235,10 @@ int vra_append_user_his_item(const VraUserHisItem *item) {
         if (!s.settings.history)
             return 0;
         path = s.settings.historyFile;
+        maxSize = s.settings.historyMaxSize;
     }
     // Appends from several threads each land whole: one write per record on an O_APPEND file.
-    int code = vra_sys::AppendUsageRecord(path, *item, NowMs());
+    int code = vra_sys::AppendUsageRecord(path, *item, NowMs(), maxSize);
     if (code != 0) {
         Log(VRA_LOG_WARNING, "[%s][%s] cannot append to %s", "vra_sys", "vra_append_user_his_item",
             path.c_str());

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/CodePage.h"
+#include "CodePage.h"
 
 const std::u16string g_vidList = u"0617|0D8C";
 const std::u16string g_pidList = u"1004|013C";

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "ReplaceFile.h"
+
 namespace {
 
 int MakeDirectory(const std::string &path) {
@@ -64,18 +66,5 @@ int SetAutoStartEntry(const std::string &directory, std::string_view name,
     else
         text += "Exec=" + ExecArgument(program) + "\nX-GNOME-Autostart-enabled=true\n";
     std::string path = directory + "/" + std::string(name) + ".desktop";
-    std::string temp = path + ".new";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
-    int rc = 0;
-    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        rc = errno ? errno : EIO;
-    if (close(fd) != 0 && rc == 0)
-        rc = errno;
-    if (rc == 0 && rename(temp.c_str(), path.c_str()) != 0)
-        rc = errno;
-    if (rc != 0)
-        unlink(temp.c_str());
-    return rc;
+    return appbase::ReplaceFile(path, text);
 }

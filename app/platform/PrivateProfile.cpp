@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ReplaceFile.h"
+
 namespace {
 
 constexpr size_t kIntValueChars = 29;  // the reader's buffer holds 30 characters with the zero
@@ -214,16 +216,5 @@ bool WritePrivateProfileStrings(std::string_view section,
         profile.Set(section, key, value);
     std::string text = profile.Text();
 
-    std::string temp = path + ".new";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
-    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return appbase::ReplaceFile(path, text, mode) == 0;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/AutoStart.h"
-#include "platform/CodePage.h"
+#include "CodePage.h"
 #include "platform/PrivateProfile.h"
 #include "platform/ProgramDirectory.h"
 
@@ -36,7 +36,8 @@ int LoadSettings(AppSettings *record) {
     record->AutoRun = GetPrivateProfileInt(kSection, "AutoRun", defaults.AutoRun, path);
     record->ClosePromp = GetPrivateProfileInt(kSection, "ClosePromp", defaults.ClosePromp, path);
     record->ShowFlag = GetPrivateProfileInt(kSection, "ShowFlag", defaults.ShowFlag, path);
-    record->Language = GetPrivateProfileInt(kSection, "Language", defaults.Language, path);
+    record->Language =
+        ValidLanguage(GetPrivateProfileInt(kSection, "Language", defaults.Language, path));
     record->LongPressModel =
         GetPrivateProfileInt(kSection, "LongPressModel", defaults.LongPressModel, path);
     record->AutoModify = GetPrivateProfileInt(kSection, "AutoModify", defaults.AutoModify, path);

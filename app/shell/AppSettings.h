@@ -9,17 +9,26 @@ struct AppSettings {
     int AutoRun = 0;         // 1: start at log-on
     int ClosePromp = 0;      // 1: no tips window
     int ShowFlag = 1;        // 1: the service punctuates ("ptt")
-    int Language = 0;        // recognition language index 0 to 13
+    int Language = 0;        // recognition language index 0 to 13 (ValidLanguage)
     int LongPressModel = 0;  // 1: continuous recognition while the voice key is held
     int AutoModify = 0;      // 1: continuous recognition with corrected pieces
 };
 
 extern AppSettings g_settings;
 
+// The recognition languages: Language indexes a table of this many rows (kLanguageTable).
+constexpr int kLanguageCount = 14;
+// `language` when it is a row of the language table, else the default 0. A hand-edited file can
+// hold any number, and every reader of the index goes through this first.
+constexpr int ValidLanguage(int language) {
+    return language >= 0 && language < kLanguageCount ? language : 0;
+}
+
 // The settings file: the program file's directory followed by "config/config.ini", whatever the
 // current directory.
 std::string GetSettingsPath();
-// Fills `record` from the file; missing file, section or keys read as the defaults. Returns 1.
+// Fills `record` from the file; missing file, section or keys read as the defaults, and so does a
+// Language outside the language table. Returns 1.
 int LoadSettings(AppSettings *record);
 // Writes all seven keys, in the order of the record, each as a decimal integer. Returns 1; the
 // result of writing is not looked at (without a config directory nothing is stored).

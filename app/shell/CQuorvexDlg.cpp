@@ -24,7 +24,7 @@
 #include "SpeechLayer.h"
 #include "device/DeviceLink.h"
 #include "msc.h"
-#include "platform/CodePage.h"
+#include "CodePage.h"
 #include "platform/DeviceWatch.h"
 #include "platform/HotKeys.h"
 #include "platform/MessageBoxes.h"
@@ -255,19 +255,23 @@ void CQuorvexDlg::OnVoiceDown() {
 
     std::u16string error;
     if (!PrepareRecognizer(&error)) {
-        SendMessage(UM_ADDLOG, reinterpret_cast<WPARAM>(&error));
-        // Nothing else would make the key usable again until a mode switch; the user may well
-        // fix the cause (plug a microphone in) and try again.
-        m_ready = true;
+        // Nothing was prepared, so nothing listens: the listening tip already on its way would
+        // stay until the next tip. The failure takes its place as for a failed start, and the
+        // brief tip makes the key usable again (the user may plug a microphone in and retry).
+        ShowFailure(error);
         return;
     }
     if (!BeginListening(&error)) {
         m_services.speech->StopRecognition();
-        g_statusText = error;
-        g_tipMode = -1;
-        PostMessage(UM_SHOWTIP, 0);
-        SendMessage(UM_ADDLOG, reinterpret_cast<WPARAM>(&error));
+        ShowFailure(error);
     }
+}
+
+void CQuorvexDlg::ShowFailure(const std::u16string &error) {
+    g_statusText = error;
+    g_tipMode = -1;
+    PostMessage(UM_SHOWTIP, 0);
+    SendMessage(UM_ADDLOG, reinterpret_cast<WPARAM>(&error));
 }
 
 void CQuorvexDlg::OnVoiceUp() {

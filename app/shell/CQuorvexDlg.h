@@ -88,6 +88,9 @@ class CQuorvexDlg : public CDialog {
     // True for the press of a restart pair (ListeningRestart.h) that a real release overtook.
     bool IsRestartAfterRelease(bool afterRelease);
     bool BeginListening(std::u16string *error);
+    // Ends a press whose preparation or start failed: the error becomes a brief failure tip and a
+    // line of the log list (the log file has it already).
+    void ShowFailure(const std::u16string &error);
     void RegisterHotKeys();
     void AddTrayIcon();
     void ModifyTrayIcon(int icon, const std::u16string &tip);

@@ -4,20 +4,31 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "FailureHint.h"
 #include "ProgramState.h"
 #include "QuorvexMessages.h"
+
+namespace {
+
+constexpr int kWidth = 268;
+constexpr int kHeight = 42;  // grows for a text that needs more lines
+constexpr int kMarginX = 6;
+constexpr int kMarginY = 2;
+
+}  // namespace
 
 CShowTipsDlg::CShowTipsDlg(QWidget *parent) : CDialog(IDD_TIPS_DIALOG, parent) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(268, 42);
+    setFixedSize(kWidth, kHeight);
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setContentsMargins(kMarginX, kMarginY, kMarginX, kMarginY);
     layout->addWidget(m_text);
 }
 
@@ -34,7 +45,17 @@ QString CShowTipsDlg::ComposeText(bool *centred) {
         return QStringLiteral("搜索[") + language + QStringLiteral("]:") + status;
     if (g_tipMode == 0)
         return QStringLiteral("打字[") + language + QStringLiteral("]:") + status;
-    return language + status;
+    return language + status + QString::fromStdU16String(FailureHint(g_statusText));
+}
+
+QColor CShowTipsDlg::Background(int tipMode) {
+    if (tipMode == 1)
+        return QColor(108, 123, 139);
+    if (tipMode == 0)
+        return QColor(0, 50, 200);
+    // White on the dialog's light base colour could not be read; failures get a dark red strip
+    // of their own.
+    return QColor(150, 24, 24);
 }
 
 LRESULT CShowTipsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -42,12 +63,11 @@ LRESULT CShowTipsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         bool centred = false;
         m_text->setText(ComposeText(&centred));
         m_text->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
-        // Grey-blue for command mode, blue for dictation, the dialog's own after a failed start.
-        QString background =
-            g_tipMode == 1   ? QStringLiteral("CShowTipsDlg { background: rgb(108,123,139); }")
-            : g_tipMode == 0 ? QStringLiteral("CShowTipsDlg { background: rgb(0,50,200); }")
-                             : QString();
-        setStyleSheet(background + QStringLiteral(" QLabel { color: white; }"));
+        setStyleSheet(QStringLiteral("CShowTipsDlg { background: %1; } QLabel { color: white; }")
+                          .arg(Background(g_tipMode).name()));
+        // A failure with its hint may need more lines than the strip has; it grows upwards.
+        const int textHeight = m_text->heightForWidth(kWidth - 2 * kMarginX);
+        setFixedSize(kWidth, std::max(kHeight, textHeight + 2 * kMarginY));
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
             QRect area = screen->availableGeometry();
             move(screen->geometry().width() - width() - 20,

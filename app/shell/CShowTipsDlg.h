@@ -3,6 +3,7 @@
 // plain form of the window; its final look comes later.)
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include "platform/CDialog.h"
@@ -17,6 +18,9 @@ class CShowTipsDlg : public CDialog {
 
     // The text shown for the current g_statusText, g_languageName and g_tipMode.
     static QString ComposeText(bool *centred);
+    // The strip's colour for a g_tipMode: blue for dictation, grey-blue for command mode, dark
+    // red after a failure. The text is white on each.
+    static QColor Background(int tipMode);
 
     QLabel *m_text = nullptr;
 };

@@ -10,7 +10,7 @@
 
 #include "msc.h"
 #include "output/TypeText.h"
-#include "platform/CodePage.h"
+#include "CodePage.h"
 #include "platform/WriteLog.h"
 #include "shell/AppSettings.h"
 #include "shell/ListeningRestart.h"

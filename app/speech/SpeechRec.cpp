@@ -15,7 +15,7 @@
 SpeechRec g_recognizer;
 std::string g_sessionParams;
 
-const LanguageRow kLanguageTable[14] = {
+const LanguageRow kLanguageTable[kLanguageCount] = {
     {"zh_cn", "mandarin", u"普通话"},   {"en_us", "mandarin", u"英语"},
     {"zh_cn", "cantonese", u"粤语"},    {"zh_cn", "lmz", u"四川话"},
     {"zh_cn", "henanese", u"河南话"},   {"zh_cn", "shanghainese", u"上海话"},
@@ -71,7 +71,8 @@ void StopRecorderIfRecording(SpeechRec &rec) {
 }  // namespace
 
 void BuildSessionParams() {
-    const int language = g_settings.Language;
+    // The settings in memory may hold what no file load would give (LoadSettings checks too).
+    const int language = ValidLanguage(g_settings.Language);
     const LanguageRow &row = kLanguageTable[language];
     g_languageName = row.displayName;
     const char *format;

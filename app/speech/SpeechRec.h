@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/WaveIn.h"
+#include "shell/AppSettings.h"
 #include "speech/Recorder.h"
 
 struct SpeechRecNotifier {
@@ -34,19 +35,20 @@ struct SpeechRec {
     char *params = nullptr;     // copy of the session's parameter text
 };
 
-// One recognition language: the index is the setting Language.
+// One recognition language: the index is the setting Language (ValidLanguage).
 struct LanguageRow {
     const char *code;
     const char *accent;
     const char16_t *displayName;
 };
-extern const LanguageRow kLanguageTable[14];
+extern const LanguageRow kLanguageTable[kLanguageCount];
 
 extern SpeechRec g_recognizer;
 // The parameter text of the next session (OEM code page), rebuilt by BuildSessionParams.
 extern std::string g_sessionParams;
 
-// Sets g_languageName and g_sessionParams from g_settings.
+// Sets g_languageName and g_sessionParams from g_settings; a Language outside the table counts as
+// the default.
 void BuildSessionParams();
 // Takes "sample_rate" out of the parameter text into `format`; -1 when it has none.
 int ReadSampleRate(const char *params, WaveFormat *format);

@@ -24,7 +24,7 @@
 #include "XvfbDisplay.h"
 #include "msc.h"
 #include "output/TypeText.h"
-#include "platform/CodePage.h"
+#include "CodePage.h"
 #include "platform/KeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "shell/ProgramState.h"

@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <random>
 
 namespace hwrbase {
@@ -18,9 +17,6 @@ namespace {
 
 constexpr const char kNewMark[] = ".new-";
 constexpr size_t kSuffixLength = 6;
-// A writer locks its new file at once after making it; a left-over must also be this old before
-// another writer takes it for stale, so that the moment between the two is never misread.
-constexpr time_t kStaleAfterSeconds = 10;
 
 std::string Folder(const std::string &path) {
     const size_t slash = path.rfind('/');
@@ -58,6 +54,12 @@ std::string RandomSuffix() {
 bool IsNewFileOf(const std::string &entry, const std::string &base) {
     const std::string prefix = base + kNewMark;
     return entry.size() == prefix.size() + kSuffixLength && entry.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool SameFile(int fd, const std::string &path) {
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 void SyncFolder(const std::string &folder) {
@@ -105,7 +107,12 @@ bool ReplacingFile::Open() {
                 continue;
             return Fail(ReplaceFailure::kCreate, errno);
         }
-        flock(fd, LOCK_EX | LOCK_NB);  // ours: a cleaner of another writer leaves it alone
+        // Locked, it is ours: another writer's cleaning leaves it alone. Between the open and
+        // the lock a cleaner may have taken it for a left-over and removed it; then try again.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, candidate)) {
+            close(fd);
+            continue;
+        }
         if (hadOld)
             fchmod(fd, old.st_mode & 07777);
         m_fd = fd;
@@ -177,7 +184,6 @@ int RemoveStaleReplacements(const std::string &path) {
     if (!dir)
         return 0;
     int removed = 0;
-    const time_t now = time(nullptr);
     while (dirent *entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (!IsNewFileOf(name, base))
@@ -187,14 +193,10 @@ int RemoveStaleReplacements(const std::string &path) {
         if (fd < 0)
             continue;
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= kStaleAfterSeconds &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            // Still the file we locked (not one made since under the same name)?
-            struct stat now_st;
-            if (lstat(full.c_str(), &now_st) == 0 && now_st.st_ino == st.st_ino &&
-                now_st.st_dev == st.st_dev && unlink(full.c_str()) == 0)
-                ++removed;
-        }
+        // Unlocked, no live writer holds it; still under its name, it is the file we locked.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            SameFile(fd, full) && unlink(full.c_str()) == 0)
+            ++removed;
         close(fd);
     }
     closedir(dir);

@@ -1,6 +1,7 @@
 #include "HwrToolFunc.h"
 
 #include "HwrLog.h"
+#include "StrokeData.h"
 
 namespace HwrToolFunc {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 bool PointsValid(const int16_t *data, uint32_t count, const char *name) {
     for (uint32_t i = 0; i < count; ++i) {
         const int x = data[2 * i], y = data[2 * i + 1];
-        if ((x == -1 && y == 0) || (x >= 0 && y >= 0))
+        if (qvcommon::IsPenUp(x, y) || qvcommon::IsInkPoint(x, y))
             continue;
         QV_LOG_FAIL(QV_TAG_FRONTEND, name, " Invalid point(%d,%d).", x, y);
         return false;
@@ -32,6 +33,12 @@ bool IsStrokesValid(const int16_t *data, uint32_t lengthBytes) {
     if (x1 != -1 || y1 != 0 || x2 != -1 || y2 != -1) {
         QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " Invalid tail[(%d,%d)(%d,%d)], not (-1,0)(-1,-1).", x1,
                     y1, x2, y2);
+        return false;
+    }
+    // Pen-ups alone are a writing with nothing in it, refused like the shortest empty one,
+    // (-1,0)(-1,-1), which the length check above already turns away.
+    if (!qvcommon::HasInkPoint(data, n - 2)) {
+        QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " No point in the writing, only pen-ups.");
         return false;
     }
     return true;

@@ -125,13 +125,16 @@ int SdkInterface::StopSession(uint32_t id) {
             return 16;
         session = slots_[id];
         slots_[id] = nullptr;
-        --sessionCount_;
     }
     int code = session->PreStop();
     if (code == 0)
         code = session->Stop();
     // The id is free either way; the plug-in keeps an engine whose stop failed until release.
     delete session;
+    // The session counts as open until its plug-in stop has returned: a release on another
+    // thread must not unload the library underneath that stop.
+    CQThreadMutexGuard guard(lock_);
+    --sessionCount_;
     return code;
 }
 

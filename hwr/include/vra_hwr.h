@@ -13,8 +13,9 @@
  *
  * Stroke data is an array of points, two 16-bit signed integers x then y each, lengths always in
  * bytes (4 a point). (-1,0) ends a stroke and (-1,-1) ends the writing, right after a (-1,0). Every
- * other point has x >= 0 and y >= 0. A real-time session (realtime=yes) takes a writing in pieces
- * that each end with (-1,0); the last piece ends with (-1,0)(-1,-1). At most 65536 bytes a call.
+ * other point has x >= 0 and y >= 0, and a writing holds at least one: pen-ups alone are refused
+ * with 1, as invalid strokes. A real-time session (realtime=yes) takes a writing in pieces that
+ * each end with (-1,0); the last piece ends with (-1,0)(-1,-1). At most 65536 bytes a call.
  *
  * Text is UTF-8 and NUL-terminated, in both directions.
  *
@@ -27,7 +28,9 @@
  * Threads. Every function may be called from any thread; the kit serialises its own tables.
  * Requests on different sessions run in parallel. Requests on one session are not serialised by
  * the kit: an application that drives one session from several threads serialises those calls
- * itself, and must not stop a session while a request on it is running.
+ * itself, and must not stop a session while a request on it is running. A session counts as open
+ * until vra_hwr_session_stop has returned: a vra_hwr_release on another thread meanwhile answers 18
+ * (and a start at the session limit 17), and its id is already free for the next start.
  *
  * Session ids are small numbers (the lowest free slot). A stale or made-up id returns 16.
  */

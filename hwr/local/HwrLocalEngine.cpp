@@ -5,6 +5,7 @@
 #include "HwrLog.h"
 #include "LibraryContext.h"
 #include "RecogFactory.h"
+#include "StrokeData.h"
 
 namespace hwrlocal {
 
@@ -62,13 +63,21 @@ int HwrLocalEngine::Recog(const int16_t *strokes, uint32_t length,
     MergeConfig(callConfig, merged);
     if (static_cast<uint64_t>(accumulated_) + length > kMaxStrokeBytes)
         return HWR_ERR_TOO_LARGE;
+    // A writing of pen-ups alone has nothing to recognise: every recogniser refuses it alike, as
+    // the front end refuses one, instead of guessing at nothing or failing in its engine.
+    if (!qvcommon::HasInkPoint(strokes_, accumulated_ / 4) &&
+        !qvcommon::HasInkPoint(strokes, length / 4)) {
+        QV_LOG_FAIL(QV_TAG_LOCAL, "HwrLocalEngine::Recog", " No point in the writing.");
+        return HWR_ERR_INVALID_ARG;
+    }
     if (accumulated_ == 0)
         BeginUsage(merged);
     const uint32_t at = accumulated_ & ~1u;
     std::memcpy(reinterpret_cast<unsigned char *>(strokes_) + at, strokes, length);
     accumulated_ = at + length;
     const uint32_t values = length / 2;
-    const bool end = values >= 2 && strokes[values - 1] == -1 && strokes[values - 2] == -1;
+    const bool end =
+        values >= 2 && qvcommon::IsWritingEnd(strokes[values - 2], strokes[values - 1]);
     uint32_t keep = 0;
     if (!realtime_) {
         AddUsageData(strokes, static_cast<int32_t>(length), true);

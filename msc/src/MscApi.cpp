@@ -1,9 +1,7 @@
 // The seven exported operations: login state, the session table, the order of audio statuses,
 // result lifetimes and encodings. Recognition itself is the selected engine's.
-#include <iconv.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -15,8 +13,10 @@
 #include <sstream>
 #include <thread>
 
+#include "CodePage.h"
 #include "Engine.h"
 #include "EngineRegistry.h"
+#include "Text.h"
 #include "msc.h"
 
 namespace msc {
@@ -97,40 +97,9 @@ bool IsAdmitted(const std::string &allowList, const std::string &appid) {
     return false;
 }
 
-// UTF-8 to code page 936; characters it lacks become '?', as the Windows converters do.
-std::string Utf8ToGb2312(const std::string &in) {
-    iconv_t cd = iconv_open("CP936", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return in;
-    std::string out;
-    char buffer[1024];
-    char *src = const_cast<char *>(in.data());
-    size_t srcLeft = in.size();
-    while (srcLeft > 0) {
-        char *dst = buffer;
-        size_t dstLeft = sizeof buffer;
-        size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer, dst - buffer);
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            // Skip one character without a GB form, or one undecodable sequence.
-            size_t skip = 1;
-            while (skip < srcLeft && skip < 4 &&
-                   (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80)
-                ++skip;
-            src += skip;
-            srcLeft -= skip;
-            out += '?';
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
-
 // Checks the items of a session's parameter text that the library itself handles.
 int CheckSessionParams(const Params &params, bool *toGb2312) {
-    std::string encoding = params.Get("result_encoding", "utf-8");
-    for (char &c : encoding)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string encoding = appbase::ToLowerAscii(params.Get("result_encoding", "utf-8"));
     if (encoding == "gb2312" || encoding == "gbk" || encoding == "cp936")
         *toGb2312 = true;
     else if (encoding == "utf-8" || encoding == "utf8")
@@ -323,7 +292,7 @@ const char *GetResult(const char *id, int *recognition, int waitMs, int *errorCo
             return nullptr;
         }
         if (hasText) {
-            slot->result = slot->toGb2312 ? Utf8ToGb2312(text) : std::move(text);
+            slot->result = slot->toGb2312 ? Utf8ToAnsi(text) : std::move(text);
             SetError(errorCode, 0);
             return slot->result.c_str();
         }

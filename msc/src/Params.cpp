@@ -1,29 +1,15 @@
 #include "Params.h"
 
+#include "Text.h"
+
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace msc {
-namespace {
 
-std::string_view Trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+using appbase::Trim;
+constexpr auto Lower = appbase::ToLowerAscii;
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-}  // namespace
 
 bool Params::Parse(std::string_view text, char separator) {
     std::string source(text);
@@ -34,14 +20,11 @@ bool Params::Parse(std::string_view text, char separator) {
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (item.empty())
             continue;
-        size_t eq = item.find('=');
-        if (eq == std::string_view::npos)
-            return false;
-        std::string_view key = Trim(item.substr(0, eq));
-        if (key.empty())
+        std::string_view key, rawValue;
+        if (!appbase::SplitKeyValue(item, &key, &rawValue))
             return false;
         std::string lowered = Lower(key);
-        std::string value(Trim(item.substr(eq + 1)));
+        std::string value(rawValue);
         auto it = std::find_if(items.begin(), items.end(),
                                [&](const auto &kv) { return kv.first == lowered; });
         if (it != items.end())

@@ -212,7 +212,9 @@ TEST_F(ControllerTest, FailedStartShowsTheErrorAndRestoresTheKey) {
     EXPECT_FALSE(g_listening);
 }
 
-TEST_F(ControllerTest, FailedPreparationIsLoggedAndTheKeyStaysUsable) {
+// Nothing listens after a failed preparation: the listening tip must not stay up, the failure is
+// shown briefly in its place.
+TEST_F(ControllerTest, FailedPreparationIsLoggedShownAndTheKeyStaysUsable) {
     Start();
     speech_.prepareResult = -1;
     Press();
@@ -220,7 +222,11 @@ TEST_F(ControllerTest, FailedPreparationIsLoggedAndTheKeyStaysUsable) {
     EXPECT_FALSE(g_listening);
     EXPECT_EQ(LogLines().back(), "speech recognizer init failed:-1");
     EXPECT_NE(WordLog().find("\tspeech recognizer init failed:-1\r\r\n"), std::string::npos);
-    EXPECT_EQ(g_statusText, u"") << "the error is not shown as a tip";
+    EXPECT_EQ(g_statusText, u"speech recognizer init failed:-1");
+    EXPECT_EQ(g_tipMode, -1);
+    EXPECT_EQ(TipRequests(), (Tips{1, 0}));
+    EXPECT_FALSE(dlg_->m_pTipsDlg->isVisible());
+    EXPECT_TRUE(dlg_->m_ready) << "the brief tip restores readiness";
     speech_.prepareResult = 0;
     Press();
     EXPECT_EQ(speech_.Take(), (Calls{"build", "prepare", "begin"}));

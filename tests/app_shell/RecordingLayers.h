@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage.h"
+#include "CodePage.h"
 #include "shell/CommandLayer.h"
 #include "shell/ProgramState.h"
 #include "shell/SpeechLayer.h"

@@ -10,12 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -51,14 +54,6 @@ class ReplacingFileTest : public testing::Test {
         closedir(d);
         return names;
     }
-    static void Age(const std::string &path, int seconds) {
-        struct timespec times[2];
-        clock_gettime(CLOCK_REALTIME, &times[0]);
-        times[0].tv_sec -= seconds;
-        times[1] = times[0];
-        utimensat(AT_FDCWD, path.c_str(), times, 0);
-    }
-
     std::string dir_, path_;
 };
 
@@ -154,13 +149,8 @@ TEST_F(ReplacingFileTest, AWriterKilledHalfWayLeavesTheOldFileAndTheNextWriteCle
     std::set<std::string> names = Entries();
     ASSERT_EQ(names.size(), 2u);
     names.erase("wa.user.dct");
-    const std::string leftOver = dir_ + "/" + *names.begin();
     EXPECT_EQ(names.begin()->rfind("wa.user.dct.new-", 0), 0u);
 
-    // Fresh left-overs may belong to a writer that has not locked its file yet: kept.
-    ASSERT_TRUE(ReplaceFileContents(path_, "new"));
-    EXPECT_EQ(Entries().size(), 2u);
-    Age(leftOver, 60);
     ASSERT_TRUE(ReplaceFileContents(path_, "newer"));
     EXPECT_EQ(Entries(), std::set<std::string>{"wa.user.dct"});
     EXPECT_EQ(Read(path_), "newer");
@@ -172,9 +162,9 @@ TEST_F(ReplacingFileTest, CleaningTakesOnlyOurOwnUnlockedLeftOvers) {
     const std::string others[] = {path_ + ".new-abc", dir_ + "/other.dct.new-abc123",
                                   path_ + ".new-abc1234", path_ + ".tmp"};
     for (const std::string &p : {stale, locked})
-        Put(p, "x"), Age(p, 60);
+        Put(p, "x");
     for (const std::string &p : others)
-        Put(p, "x"), Age(p, 60);
+        Put(p, "x");
     int held = open(locked.c_str(), O_RDONLY);  // a live writer's lock
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     EXPECT_EQ(RemoveStaleReplacements(path_), 1);
@@ -183,6 +173,26 @@ TEST_F(ReplacingFileTest, CleaningTakesOnlyOurOwnUnlockedLeftOvers) {
     EXPECT_TRUE(std::ifstream(locked).good());
     for (const std::string &p : others)
         EXPECT_TRUE(std::ifstream(p).good()) << p;
+}
+
+TEST_F(ReplacingFileTest, ParallelWritersEachCommitWholeAndLeaveNothingBehind) {
+    // Each writer's cleaning runs while the others write: none may take a live writer's file.
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&, w] {
+            const std::string text(5000 + w, static_cast<char>('a' + w));
+            for (int i = 0; i < 50; ++i)
+                if (!ReplaceFileContents(path_, text))
+                    ++failures;
+        });
+    for (std::thread &t : writers)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    const std::string last = Read(path_);
+    ASSERT_GE(last.size(), 5000u);
+    EXPECT_EQ(last, std::string(last.size(), last[0]));
+    EXPECT_EQ(Entries(), std::set<std::string>{"wa.user.dct"});
 }
 
 }  // namespace

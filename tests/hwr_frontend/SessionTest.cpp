@@ -149,6 +149,10 @@ TEST_F(Sessions, StrokeValidation) {
          "[VRA_HWR][HwrToolFunc::IsStrokesValid] Invalid point(5,-1)."},
         {Strokes({{-1, 3}, {-1, 0}, {-1, -1}}), 1, 1,
          "[VRA_HWR][HwrToolFunc::IsStrokesValid] Invalid point(-1,3)."},
+        // Pen-ups alone: nothing written. A real-time piece may be pen-ups only (the plug-in
+        // judges the whole writing).
+        {Strokes({{-1, 0}, {-1, 0}, {-1, -1}}), 1, 0,
+         "[VRA_HWR][HwrToolFunc::IsStrokesValid] No point in the writing, only pen-ups."},
         {Strokes({{1, 1}, {-1, 0}, {2, 2}, {-1, 0}, {-1, -1}}), 0, 0, nullptr},
         {Strokes({{1, 1}, {2, 2}, {-1, -1}}), 1, 1, nullptr},
         {Strokes({{1, 1}, {2, 2}}), 1, 1, nullptr},

@@ -1,7 +1,10 @@
 // Sessions driven from several threads at once (run under ThreadSanitizer by the tsan preset).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "KitFixture.h"
@@ -70,6 +73,37 @@ TEST_F(Threads, ConcurrentStartsAndStopsKeepTheTableConsistent) {
         th.join();
     EXPECT_EQ(unexpected.load(), 0);
     EXPECT_EQ(vra_hwr_release(), 0) << "every slot was freed";
+}
+
+// A stop that is still inside the plug-in keeps its session open: a release on another thread
+// meanwhile is refused with 18 and unloads nothing, and succeeds once the stop has returned.
+TEST_F(Threads, ReleaseDuringAStopInFlightIsRefusedUntilTheStopReturns) {
+    ASSERT_EQ(InitKit("datapath=/d"), 0);
+    TempDir gates;
+    const std::string gate = gates.File("gate");
+    uint32_t id = 0;
+    ASSERT_EQ(vra_hwr_session_start(
+                  ("capkey=hwr.local.letter,tp_stop=pause,tp_gate=" + gate).c_str(), &id),
+              0);
+    std::atomic<int> stopCode{-100};
+    std::thread stopper([&] { stopCode = vra_hwr_session_stop(id); });
+    const std::string stopping = gate + ".stopping";
+    for (int i = 0; i < 30000 && access(stopping.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool began = access(stopping.c_str(), F_OK) == 0;
+    const int releaseDuringStop = began ? vra_hwr_release() : -1;
+    const bool loadedDuringStop = IsLoaded(PluginDir("wellformed") + "/libvra_hwr_local_recog.so");
+    const int secondStop = vra_hwr_session_stop(id);
+    gates.Write("gate", "");
+    stopper.join();
+
+    ASSERT_TRUE(began) << "the plug-in stop never began";
+    EXPECT_EQ(releaseDuringStop, 18) << "the session is open until its stop returns";
+    EXPECT_TRUE(loadedDuringStop);
+    EXPECT_EQ(secondStop, 16) << "the id is taken out at once";
+    EXPECT_EQ(stopCode.load(), 0);
+    EXPECT_EQ(vra_hwr_release(), 0);
+    EXPECT_FALSE(IsLoaded(PluginDir("wellformed") + "/libvra_hwr_local_recog.so"));
 }
 
 }  // namespace

@@ -151,6 +151,28 @@ TEST_F(LocalEngine, StrokeBufferLimit) {
     EXPECT_EQ(engine->StopSession(), 0);
 }
 
+// The plug-in itself refuses a writing of pen-ups alone for every recogniser, whoever calls it:
+// nothing reaches the recogniser, nothing is kept and no usage record is begun.
+TEST_F(LocalEngine, PenUpsOnlyWritingIsRefusedBeforeAnyRecogniser) {
+    const std::vector<int16_t> penUps = {-1, 0, -1, 0, -1, -1};
+    for (const char *capkey :
+         {"hwr.local.letter", "hwr.local.gesture", "hwr.local.freestylus.v7"}) {
+        auto engine = std::make_unique<HwrLocalEngine>();
+        ASSERT_EQ(engine->StartSession(Config(std::string("capkey=") + capkey)), 0) << capkey;
+        sys.ClearLog();
+        HwrRecogResult result{};
+        EXPECT_EQ(engine->Recog(penUps.data(), 12, Config("candnum=5,splitmode=line"), &result),
+                  HWR_ERR_INVALID_ARG)
+            << capkey;
+        EXPECT_EQ(result.count, 0u) << capkey;
+        EXPECT_EQ(engine->accumulatedLength(), 0u) << capkey;
+        EXPECT_TRUE(sys.Logged("[vra_hwr_local][HwrLocalEngine::Recog] No point in the writing."))
+            << capkey;
+        EXPECT_EQ(engine->StopSession(), 0) << capkey;
+    }
+    EXPECT_TRUE(sys.History().empty()) << "no writing was begun";
+}
+
 TEST_F(LocalEngine, ConfirmNeedsText) {
     HwrLocalEngine engine;
     HwrConfirmItem none{nullptr};

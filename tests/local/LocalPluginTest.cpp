@@ -99,6 +99,60 @@ TEST_F(LocalPlugin, RecognitionCodes) {
     EXPECT_EQ(vra_hwr_session_stop(id), 0);
 }
 
+// A writing of pen-ups alone holds nothing to recognise. Every local capability key answers it the
+// same way: refused as invalid stroke data (1) with the record left empty, never candidates for
+// nothing and never an engine failure.
+TEST_F(LocalPlugin, PenUpsOnlyWritingIsRefusedAlikeByEveryLocalKey) {
+    const std::vector<int16_t> line = ToStrokes(SyntheticLine(3, 1));
+    const struct {
+        const char *capkey;
+        int startCode;
+        int inkCode;  // a real writing: anything but a refusal of the strokes
+    } keys[] = {
+        {"hwr.local.letter", 0, 0},
+        {"hwr.local.gesture", 0, 0},
+        {"hwr.local.freestylus.v7", 0, 0},
+        {"hwr.local.associateword", 0, HWR_ERR_NOT_SUPPORTED},
+        // Not built: the key fails at its start, so no writing reaches it.
+        {"hwr.local.freestylus", HWR_ERR_NOT_SUPPORTED, 0},
+    };
+    const struct {
+        const char *what;
+        std::vector<int16_t> strokes;
+        const char *line;
+    } empties[] = {
+        {"pen-up, end", {-1, 0, -1, -1}, " Count in bytes = 8, Invalid. "},
+        {"two pen-ups, end", {-1, 0, -1, 0, -1, -1}, " No point in the writing, only pen-ups."},
+        {"five pen-ups, end",
+         {-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, -1},
+         " No point in the writing, only pen-ups."},
+    };
+    for (const auto &key : keys) {
+        uint32_t id = 0;
+        ASSERT_EQ(Start(std::string("capkey=") + key.capkey, &id), key.startCode) << key.capkey;
+        if (key.startCode != 0)
+            continue;
+        for (const auto &e : empties) {
+            sys.ClearLog();
+            HwrRecogResult result{reinterpret_cast<HwrRecogResultItem *>(8), 3};
+            EXPECT_EQ(vra_hwr_recog(id, e.strokes.data(),
+                                    static_cast<uint32_t>(e.strokes.size() * 2), nullptr, &result),
+                      HWR_ERR_INVALID_ARG)
+                << key.capkey << ": " << e.what;
+            EXPECT_EQ(result.items, nullptr) << key.capkey << ": " << e.what;
+            EXPECT_EQ(result.count, 0u) << key.capkey << ": " << e.what;
+            EXPECT_TRUE(sys.LogContains(e.line)) << key.capkey << ": " << e.what;
+        }
+        HwrRecogResult result{};
+        EXPECT_EQ(vra_hwr_recog(id, line.data(), static_cast<uint32_t>(line.size() * 2), nullptr,
+                                &result),
+                  key.inkCode)
+            << key.capkey << ": a real writing";
+        vra_hwr_free_recog_result(&result);
+        EXPECT_EQ(vra_hwr_session_stop(id), 0) << key.capkey;
+    }
+}
+
 TEST_F(LocalPlugin, SessionsShareOneEngine) {
     uint32_t a = 0, b = 0;
     ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &a), 0);

@@ -1,7 +1,8 @@
-// Two sessions recognising at the same time on one shared V7 engine, through the public
-// interface: each gets what it gets alone.
+// Sessions of the real local plug-in driven from several threads through the public interface:
+// two recognising at once on one shared V7 engine, and a release racing the last session stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,58 @@ TEST(LocalThreads, SessionsOnOneEngineRecogniseConcurrently) {
     EXPECT_EQ(got2, alone2);
     EXPECT_EQ(vra_hwr_session_stop(a), 0);
     EXPECT_EQ(vra_hwr_session_stop(b), 0);
+    EXPECT_EQ(vra_hwr_release(), 0);
+}
+
+// One thread starts letter sessions, recognises a writing in each and stops it, while another
+// releases the kit whenever it can and initialises it again. A release must never unload the
+// plug-in under a stop that is still in it (that was a double free or a crash within a few
+// thousand rounds; ThreadSanitizer reports it in every run). The writing gives each stop a usage
+// record to hand to the history, which keeps the stop in the plug-in long enough to be raced.
+TEST(LocalThreads, ReleaseRacingTheLastSessionStopNeverUnloadsUnderIt) {
+    kit_test::SysSession sys("loglevel=0");
+    const std::string init = "datapath=" + std::string(QV_SHIPPED_DATA_DIR);
+    ASSERT_EQ(vra_hwr_init(init.c_str()), 0);
+    constexpr int kRounds = 10000;
+    const std::vector<int16_t> writing =
+        kit_test::Strokes({{10, 10}, {20, 40}, {-1, 0}, {-1, -1}});
+    std::atomic<bool> done{false};
+    std::atomic<int> unexpected{0};
+    std::thread worker([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            uint32_t id = 0;
+            const int code = vra_hwr_session_start("capkey=hwr.local.letter", &id);
+            // 300: the kit was released just then; a later round finds it initialised again.
+            if (code == 300)
+                continue;
+            if (code != 0) {
+                ++unexpected;
+                continue;
+            }
+            HwrRecogResult result{};
+            if (vra_hwr_recog(id, writing.data(), static_cast<uint32_t>(writing.size() * 2),
+                              "candnum=3", &result) != 0)
+                ++unexpected;
+            vra_hwr_free_recog_result(&result);
+            if (vra_hwr_session_stop(id) != 0)
+                ++unexpected;
+        }
+        done = true;
+    });
+    int releases = 0;
+    while (!done) {
+        const int code = vra_hwr_release();
+        if (code == 0) {
+            ++releases;
+            if (vra_hwr_init(init.c_str()) != 0)
+                ++unexpected;
+        } else if (code != 18) {
+            ++unexpected;
+        }
+    }
+    worker.join();
+    EXPECT_EQ(unexpected.load(), 0);
+    EXPECT_GT(releases, 0) << "the race was never run";
     EXPECT_EQ(vra_hwr_release(), 0);
 }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "output/TypeText.h"
-#include "platform/CodePage.h"
+#include "CodePage.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/RecordingKeyboardOutput.h"
 #include "shell/AppSettings.h"

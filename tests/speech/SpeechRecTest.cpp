@@ -13,7 +13,7 @@
 #include "msc.h"
 #include "output/TypeText.h"
 #include "platform/CDialog.h"
-#include "platform/CodePage.h"
+#include "CodePage.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/RecordingKeyboardOutput.h"
 #include "shell/AppSettings.h"

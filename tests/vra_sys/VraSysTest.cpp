@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -54,6 +56,12 @@ TEST_F(VraSys, ConfigurationItems) {
         {"serviceurl.hwr.cloud=http://h:1/x", 0},
         {"udidtype=-5", 0},
         {"authpath=", 3},
+        {"historymaxsize=1024", 0},
+        {"historymaxsize=1099511627776", 0},
+        {"historymaxsize=1023", 3},
+        {"historymaxsize=1099511627777", 3},
+        {"historymaxsize=4k", 3},
+        {"historymaxsize=-2048", 3},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(VRA_Init(c.config), c.code) << c.config;
@@ -338,6 +346,143 @@ TEST_F(VraSys, UsageHistoryFailedAppendAddsNothing) {
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(vra_append_user_his_item(&item), 0);
     EXPECT_EQ(kit_test::ReadHistory(file).size(), 2u);
+}
+
+// A record of exactly 100 bytes: the 40-byte head, "app", "cap", a 50-byte info text that starts
+// with `tag` and the checksum.
+VraUserHisItem HundredByteItem(const std::string &tag, std::string &info) {
+    info = tag + std::string(50 - tag.size(), '.');
+    return VraUserHisItem{"app", "cap", 50, 0, 0, info.c_str(), nullptr, nullptr};
+}
+
+int AppendTagged(const std::string &tag) {
+    std::string info;
+    VraUserHisItem item = HundredByteItem(tag, info);
+    return vra_append_user_his_item(&item);
+}
+
+// The tags of a history file's records, after checking that it holds whole records only.
+std::vector<std::string> TagsIn(const std::string &file) {
+    std::vector<std::string> tags;
+    size_t bytes = 0;
+    for (const kit_test::HistoryRecord &r : kit_test::ReadHistory(file)) {
+        tags.push_back(r.info.substr(0, r.info.find('.')));
+        bytes += 40 + r.appkey.size() + r.capkey.size() + r.info.size() + r.data.size() +
+                 r.result.size() + 4;
+    }
+    EXPECT_EQ(bytes, ReadFile(file).size()) << file << " holds whole records only";
+    return tags;
+}
+
+std::vector<std::string> Range(const char *prefix, int first, int last) {
+    std::vector<std::string> out;
+    for (int i = first; i <= last; ++i)
+        out.push_back(prefix + std::to_string(i));
+    return out;
+}
+
+// The history never grows past its limit: a full file becomes the one older file (replacing the
+// previous older one) at a record boundary, and the record being written starts the new file.
+TEST_F(VraSys, UsageHistoryRotatesToOneOlderFileAtItsSizeLimit) {
+    TempDir dir;
+    const std::string file = dir.File("h/usage.bin"), older = file + ".1";
+    ASSERT_EQ(VRA_Init(("historyfile=" + file + ",historymaxsize=1024").c_str()), 0);
+    // Ten 100-byte records fill 1000 of the 1024 bytes; the 11th and the 21st rotate.
+    for (int i = 1; i <= 25; ++i)
+        ASSERT_EQ(AppendTagged("r" + std::to_string(i)), 0) << i;
+    EXPECT_EQ(TagsIn(file), Range("r", 21, 25));
+    EXPECT_EQ(TagsIn(older), Range("r", 11, 20)) << "r1 to r10 went with the second rotation";
+
+    // A full file with a torn tail (a writer died mid-append): cut, then rotated whole.
+    for (int i = 26; i <= 30; ++i)
+        ASSERT_EQ(AppendTagged("r" + std::to_string(i)), 0) << i;
+    AppendBytes(file, ReadFile(file).substr(0, 30));
+    ASSERT_EQ(AppendTagged("r31"), 0);
+    EXPECT_EQ(TagsIn(older), Range("r", 21, 30));
+    EXPECT_EQ(TagsIn(file), std::vector<std::string>{"r31"});
+
+    // A record larger than the limit is written whole into a file of its own.
+    const std::string big(2000, 'b');
+    VraUserHisItem item{"app",
+                        "cap",
+                        0,
+                        static_cast<unsigned>(big.size()),
+                        0,
+                        nullptr,
+                        reinterpret_cast<const unsigned char *>(big.data()),
+                        nullptr};
+    ASSERT_EQ(vra_append_user_his_item(&item), 0);
+    EXPECT_EQ(TagsIn(older), std::vector<std::string>{"r31"});
+    ASSERT_EQ(kit_test::ReadHistory(file).size(), 1u);
+    EXPECT_EQ(kit_test::ReadHistory(file)[0].data, big);
+    ASSERT_EQ(AppendTagged("r32"), 0);
+    EXPECT_EQ(kit_test::ReadHistory(older).at(0).data, big);
+    EXPECT_EQ(TagsIn(file), std::vector<std::string>{"r32"});
+
+    // Without the key the limit is 4 MiB (4194304 bytes): files of up to exactly that many bytes
+    // stay as they are, one record more rotates.
+    VRA_Release();
+    const std::string plain = dir.File("default.bin");
+    ASSERT_EQ(VRA_Init(("historyfile=" + plain).c_str()), 0);
+    auto appendData = [](size_t bytes) {
+        const std::string data(bytes, 'd');
+        VraUserHisItem big{"app",
+                           "cap",
+                           0,
+                           static_cast<unsigned>(data.size()),
+                           0,
+                           nullptr,
+                           reinterpret_cast<const unsigned char *>(data.data()),
+                           nullptr};
+        return vra_append_user_his_item(&big);
+    };
+    ASSERT_EQ(appendData(3000000 - 50), 0);  // a record of 3,000,000 bytes
+    ASSERT_EQ(AppendTagged("d1"), 0);
+    ASSERT_EQ(appendData(1194204 - 50), 0);  // and one of 1,194,204: 4,194,304 in all
+    EXPECT_EQ(ReadFile(plain).size(), 4194304u);
+    EXPECT_NE(access((plain + ".1").c_str(), F_OK), 0);
+    ASSERT_EQ(AppendTagged("d2"), 0);
+    EXPECT_EQ(ReadFile(plain + ".1").size(), 4194304u);
+    EXPECT_EQ(TagsIn(plain), std::vector<std::string>{"d2"});
+}
+
+// Processes sharing one history file rotate it once between them without losing or tearing a
+// record: 4 x 30 records of 100 bytes (12000) with a limit of 8192 need exactly one rotation.
+TEST_F(VraSys, UsageHistoryRotationKeepsEveryRecordOfSeveralProcesses) {
+    TempDir dir;
+    const std::string file = dir.File("shared.bin");
+    ASSERT_EQ(VRA_Init(("historyfile=" + file + ",historymaxsize=8192").c_str()), 0);
+    constexpr int kProcesses = 4, kEach = 30;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = fork();
+        if (child == 0) {
+            int failed = 0;
+            for (int i = 0; i < kEach; ++i)
+                failed += AppendTagged("p" + std::to_string(p) + "-" + std::to_string(i)) != 0;
+            _exit(failed);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::vector<std::string> older = TagsIn(file + ".1"), current = TagsIn(file);
+    EXPECT_LE(ReadFile(file + ".1").size(), 8192u);
+    EXPECT_LE(ReadFile(file).size(), 8192u);
+    std::vector<std::string> all = older;
+    all.insert(all.end(), current.begin(), current.end());
+    ASSERT_EQ(all.size(), static_cast<size_t>(kProcesses * kEach));
+    // Each process's records appear once and in its own order, across the two files.
+    for (int p = 0; p < kProcesses; ++p) {
+        std::vector<std::string> mine;
+        for (const std::string &t : all)
+            if (t.rfind("p" + std::to_string(p) + "-", 0) == 0)
+                mine.push_back(t);
+        EXPECT_EQ(mine, Range(("p" + std::to_string(p) + "-").c_str(), 0, kEach - 1));
+    }
 }
 
 TEST(VraSysErrors, EveryKitCodeHasAText) {

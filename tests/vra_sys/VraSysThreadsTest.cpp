@@ -1,6 +1,8 @@
 // The system library from several threads: log lines and history records stay whole.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -41,4 +43,42 @@ TEST(VraSysThreads, ParallelLogLinesAndHistoryRecordsStayWhole) {
     ASSERT_EQ(history.size(), static_cast<size_t>(kThreads * kEach));
     for (const auto &r : history)
         EXPECT_EQ(r.info.find_first_not_of(r.info[0]), std::string::npos);
+}
+
+// Threads appending while the history rotates: 6 x 40 records of 100 bytes (24000) with a limit
+// of 16384 rotate exactly once, and every record is in one of the two files, once and whole.
+TEST(VraSysThreads, RotationUnderParallelAppendsKeepsEveryRecordWhole) {
+    kit_test::TempDir dir;
+    const std::string file = dir.File("history.bin");
+    ASSERT_EQ(VRA_Init(("historyfile=" + file + ",historymaxsize=16384").c_str()), 0);
+    constexpr int kThreads = 6, kEach = 40;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failed] {
+            for (int i = 0; i < kEach; ++i) {
+                std::string tag = "t" + std::to_string(t) + "-" + std::to_string(i);
+                const std::string info = tag + std::string(50 - tag.size(), '.');
+                VraUserHisItem item{"app", "cap", 50, 0, 0, info.c_str(), nullptr, nullptr};
+                if (vra_append_user_his_item(&item) != 0)
+                    ++failed;
+            }
+        });
+    }
+    for (std::thread &th : threads)
+        th.join();
+    VRA_Release();
+    EXPECT_EQ(failed.load(), 0);
+    std::multiset<std::string> seen;
+    for (const std::string &f : {file + ".1", file}) {
+        const auto records = kit_test::ReadHistory(f);
+        EXPECT_EQ(records.size() * 100, kit_test::ReadFile(f).size()) << f << ": whole records";
+        EXPECT_LE(kit_test::ReadFile(f).size(), 16384u) << f;
+        for (const auto &r : records)
+            seen.insert(r.info.substr(0, r.info.find('.')));
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kEach));
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(seen.count("t" + std::to_string(t) + "-" + std::to_string(i)), 1u);
 }

@@ -29,7 +29,7 @@ int RunAdjust(HwrArgs &args) {
     for (const std::string &word : args.Positional()) {
         code = vra_hwr_associate_words_adjust(id, nullptr, word.c_str());
         if (code != 0) {
-            exit = kit.Report("adjusting \"" + word + "\"", code);
+            exit = kit.Report("adjusting \"" + word + "\"", code, KitStep::kRequest);
             break;
         }
         printf("learnt %s\n", word.c_str());

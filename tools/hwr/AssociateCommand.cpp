@@ -27,7 +27,7 @@ int RunAssociate(HwrArgs &args) {
     HwrAssociateResult result{};
     const int code =
         vra_hwr_associate_words(id, call.c_str(), args.Positional()[0].c_str(), &result);
-    int exit = code == 0 ? ExitCode::kOk : kit.Report("association", code);
+    int exit = code == 0 ? ExitCode::kOk : kit.Report("association", code, KitStep::kRequest);
     for (uint32_t i = 0; code == 0 && i < result.count; ++i)
         printf("%s\n", result.items[i]);
     vra_hwr_free_associate_words_result(&result);

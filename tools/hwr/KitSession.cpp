@@ -42,10 +42,14 @@ std::string ProgramDir() {
     return path.substr(0, path.find_last_of('/'));
 }
 
-const char *Hint(int code) {
+// Hints for the codes a user can act on, by the step that failed: the capability key, data path
+// and plug-in files matter while setting up, never to a request's answer.
+const char *Hint(int code, KitStep step) {
+    if (code == 3)
+        return "check the key=value items";
+    if (step == KitStep::kRequest)
+        return nullptr;
     switch (code) {
-        case 3:
-            return "check the key=value items";
         case 6:
             return "give --datapath DIR (the kit's resource folder)";
         case 14:
@@ -134,12 +138,16 @@ int KitSession::StartSession(const std::string &capkey, const std::string &items
     return code == 0 ? ExitCode::kOk : Report("session start", code);
 }
 
-int KitSession::Report(const std::string &what, int code) const {
+int KitSession::Report(const std::string &what, int code, KitStep step) const {
     if (quiet_)
         return ExitCode::ForKitCode(code);
-    fprintf(stderr, "hwr %s: %s failed: %s (code %d)\n", args_.command.c_str(), what.c_str(),
+    const char *command = args_.command.c_str();
+    fprintf(stderr, "hwr %s: %s failed: %s (code %d)\n", command, what.c_str(),
             vra_get_error_info(code), code);
-    if (const char *hint = Hint(code))
-        fprintf(stderr, "hwr %s: %s\n", args_.command.c_str(), hint);
+    if (const char *hint = Hint(code, step))
+        fprintf(stderr, "hwr %s: %s\n", command, hint);
+    // The plug-in says why it refused a request in its own failure line.
+    if (step == KitStep::kRequest && args_.Verbosity() == 0)
+        fprintf(stderr, "hwr %s: run again with -v for the kit's own lines about it\n", command);
     return ExitCode::ForKitCode(code);
 }

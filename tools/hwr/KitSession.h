@@ -21,6 +21,13 @@ int ForKitCode(int code);
 // share/vra_hwr beside the program, else the source tree's resources/hwr; "" when none exists.
 std::string DefaultDataPath();
 
+// Where a failure happened. Setting the kit up (initialisation, session start and stop): the
+// capability key, the data path and the plug-in files explain most codes. A request on a started
+// session: the code is the plug-in's answer to that request and its input (22 from
+// vra_hwr_associate_words_adjust means the word cannot be adjusted, not that no plug-in serves
+// the key).
+enum class KitStep { kSetup, kRequest };
+
 class KitSession {
   public:
     // `initExtra`: further vra_hwr_init items (initcapkeys=...); `quiet`: failures are the
@@ -37,9 +44,9 @@ class KitSession {
     // initialised, or the start refused and reported) the exit status for the code.
     int StartSession(const std::string &capkey, const std::string &items, uint32_t *id) const;
     const std::string &DataPath() const { return dataPath_; }
-    // Prints "hwr CMD: WHAT failed: TEXT (code N)" with a hint where one helps; returns the exit
-    // status for the code.
-    int Report(const std::string &what, int code) const;
+    // Prints "hwr CMD: WHAT failed: TEXT (code N)", the kit's reason as its code and text, with
+    // a hint where one helps at that step; returns the exit status for the code.
+    int Report(const std::string &what, int code, KitStep step = KitStep::kSetup) const;
 
     static int InitSystem(const HwrArgs &args);
 

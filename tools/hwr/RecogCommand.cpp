@@ -91,7 +91,7 @@ int RunRecog(HwrArgs &args) {
     } else {
         code = vra_hwr_recog(id, strokes.data.data(), strokes.lengthBytes, nullptr, &result);
     }
-    int exit = code == 0 ? ExitCode::kOk : kit.Report("recognition", code);
+    int exit = code == 0 ? ExitCode::kOk : kit.Report("recognition", code, KitStep::kRequest);
     if (code == 0) {
         if (result.count == 0)
             fprintf(stderr, "hwr recog: no candidate\n");

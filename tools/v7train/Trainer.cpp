@@ -14,7 +14,7 @@ namespace v7train {
 bool ExampleFromRaw(const std::vector<int16_t> &raw, const std::string &text, bool single,
                     Example &out) {
     // One workspace per thread for the life of the process: the pipeline touches only what a
-    // writing needs of its 80 MB.
+    // writing needs of its 89 MB.
     thread_local std::unique_ptr<uint64_t[]> workspace(
         new uint64_t[(v7::InkPipeline::WorkspaceSize() + 7) / 8]);
     std::vector<int32_t> pts(raw.begin(), raw.end());

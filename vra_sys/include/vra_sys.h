@@ -21,6 +21,8 @@
  *   authpath=DIR               default $XDG_DATA_HOME/vra_hwr, else ~/.local/share/vra_hwr
  *   history=yes|no             keep the usage history (default yes)
  *   historyfile=PATH           default AUTHPATH/usage_history.bin
+ *   historymaxsize=BYTES       size at which the usage history is rotated, 1024 to 2^40
+ *                              (default 4194304: the history takes at most about twice that)
  *   latitude=DEG, longitude=DEG  the device location (default unknown: both 0)
  *   udid=, udidtype=N, tid=, eid=, userid=, version=   device identity for service requests
  *                              (udid defaults to a digest of the machine id)
@@ -42,6 +44,12 @@
  *   record whose length or checksum does not hold (a torn tail after a crash or power loss); the
  *   library cuts such a tail off before its next append, so later records stay readable. Every
  *   appender holds an exclusive flock(2) on the file while it appends.
+ * Rotation: when the file holds records and the next one would take it past historymaxsize, the
+ *   file is renamed to PATH.1 (replacing the older one, whose records are then gone) and the record
+ *   starts a new PATH. Both files hold whole records only; the newest are at the end of PATH, the
+ *   ones before them at the end of PATH.1. A single record larger than the limit is still written,
+ *   whole, into a file of its own. The rename is made under the file lock, so appenders in other
+ *   threads and processes never write into a file that has just been rotated away.
  */
 #ifndef VRA_SYS_H
 #define VRA_SYS_H

@@ -7,6 +7,7 @@
 
 #include "FastDistance.h"
 #include "InkScale.h"
+#include "SelectionOrder.h"
 
 namespace v7 {
 
@@ -20,7 +21,7 @@ constexpr size_t kPointsBytes = Align8(sizeof(InkPoint) * kMaxInkPoints);
 constexpr size_t kStrokesBytes = Align8(sizeof(StrokeRecord) * kMaxStrokes);
 constexpr size_t kSegmentsBytes = Align8(sizeof(InkSegment) * kMaxSegments);
 constexpr size_t kOccupancyBytes = Align8(kMaxInkWidth + 1);
-constexpr size_t kCentreBytes = Align8(sizeof(uint32_t) * (kMaxInkWidth + 1));
+constexpr size_t kSortTreeBytes = Align8(sizeof(int32_t) * SelectionOrderTreeSize(kMaxStrokes));
 constexpr size_t kFramesBytes = Align8(sizeof(FeatureFrame) * kMaxSegmentFrames);
 
 InkBox EmptyBox() {
@@ -40,14 +41,23 @@ void Extend(InkBox *box, const InkBox &other) {
     Extend(box, other.maxX, other.maxY);
 }
 
+// The pipeline's own buffers, then the memory of the neighbour search and the column centres.
+constexpr size_t kOwnBytes =
+    kPointsBytes + kStrokesBytes + kSegmentsBytes + kOccupancyBytes + kSortTreeBytes + kFramesBytes;
+
+size_t NeighbourBytes() {
+    return Align8(NeighbourSearch::WorkspaceSize());
+}
+
 }  // namespace
 
 size_t InkPipeline::WorkspaceSize() {
-    return kPointsBytes + kStrokesBytes + kSegmentsBytes + kOccupancyBytes + kCentreBytes +
-           kFramesBytes;
+    return kOwnBytes + NeighbourBytes() + ColumnCentres::WorkspaceSize();
 }
 
-InkPipeline::InkPipeline(void *workspace) {
+InkPipeline::InkPipeline(void *workspace)
+    : neighbours_(static_cast<unsigned char *>(workspace) + kOwnBytes),
+      centres_(static_cast<unsigned char *>(workspace) + kOwnBytes + NeighbourBytes()) {
     auto *at = static_cast<unsigned char *>(workspace);
     points_ = reinterpret_cast<InkPoint *>(at);
     at += kPointsBytes;
@@ -57,8 +67,8 @@ InkPipeline::InkPipeline(void *workspace) {
     at += kSegmentsBytes;
     occupancy_ = at;
     at += kOccupancyBytes;
-    columnCentre_ = reinterpret_cast<uint32_t *>(at);
-    at += kCentreBytes;
+    sortTree_ = reinterpret_cast<int32_t *>(at);
+    at += kSortTreeBytes;
     frames_ = reinterpret_cast<FeatureFrame *>(at);
 }
 
@@ -206,15 +216,9 @@ int InkPipeline::Segment(bool singleSegment) {
     segmentCount_ = index + 1;
     if (segmentCount_ == 1)
         return 0;
-    // Selection sort on the segment index, then group.
-    for (int i = 0; i < strokeCount_; ++i) {
-        int best = i;
-        for (int j = i + 1; j < strokeCount_; ++j)
-            if (strokes_[j].segment < strokes_[best].segment)
-                best = j;
-        if (best != i)
-            std::swap(strokes_[i], strokes_[best]);
-    }
+    // In the order a selection sort on the segment index leaves, then grouped.
+    SelectionOrder(
+        strokes_, strokeCount_, [](const StrokeRecord &r) { return r.segment; }, sortTree_);
     int n = 0;
     for (int i = 0; i < strokeCount_; ++i) {
         if (i == 0 || strokes_[i].segment != strokes_[i - 1].segment)

@@ -1,8 +1,9 @@
 // The V7 ink pipeline: validates a writing, scales it to a height of 64 in integer arithmetic,
 // cuts it into segments at 21 empty columns and turns each segment into feature frames, one per
-// unit of pen travel. Works in memory that the caller hands in and allocates nothing.
+// unit of pen travel. Works in memory that the caller hands in and allocates nothing; no stage
+// compares every frame, column or stroke with every other one.
 //
-//   std::vector<unsigned char> mem(InkPipeline::WorkspaceSize());   // ~80 MB, mostly frames
+//   std::vector<unsigned char> mem(InkPipeline::WorkspaceSize());   // ~89 MB, mostly frames
 //   InkPipeline ink(mem.data());
 //   if (ink.Prepare(points, count, false) == 0)
 //       for (int s = 0; s < ink.segmentCount(); ++s) { ink.BuildFrames(s); ... ink.frames() ... }
@@ -12,7 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "ColumnCentres.h"
 #include "InkTypes.h"
+#include "NeighbourSearch.h"
 
 namespace v7 {
 
@@ -50,14 +53,14 @@ class InkPipeline {
     int Segment(bool singleSegment);
     void NormaliseSegment(const InkSegment &s, InkBox *box);
     int AppendStrokeFrames(const StrokeRecord &stroke);
-    void NeighbourDistances(const InkSegment &s);
-    void ColumnCentres(const InkSegment &s, const InkBox &box);
 
     InkPoint *points_;
     StrokeRecord *strokes_;
     InkSegment *segments_;
     uint8_t *occupancy_;
-    uint32_t *columnCentre_;
+    int32_t *sortTree_;
+    NeighbourSearch neighbours_;
+    ColumnCentres centres_;
     FeatureFrame *frames_;
     int pointCount_ = 0;
     int strokeCount_ = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "SelectionOrder.h"
 #include "WidthPairs.h"
 
 namespace v7 {
@@ -33,7 +34,8 @@ size_t LatticeSearch::MemorySize(uint32_t capacity, uint32_t beam, uint32_t maxL
            2 * Align8(sizeof(Path) * static_cast<size_t>(beam)) +
            2 * Align8(sizeof(Node) * PoolNodes(beam, maxLength)) +
            Align8(sizeof(Candidate) * static_cast<size_t>(beam)) +
-           2 * Align8(2ull * (maxLength + 1)) + Align8(4ull * (maxLength + 1));
+           2 * Align8(2ull * (maxLength + 1)) + Align8(4ull * (maxLength + 1)) +
+           Align8(4ull * SelectionOrderTreeSize(beam));
 }
 
 static bool ValidConfig(const LatticeSearchConfig &c) {
@@ -77,6 +79,8 @@ LatticeSearch *LatticeSearch::Create(void *memory, size_t size, const LatticeSea
     self->string_ = reinterpret_cast<uint16_t *>(at);
     at += Align8(2ull * (config.maxLength + 1));
     self->chain_ = reinterpret_cast<int32_t *>(at);
+    at += Align8(4ull * (config.maxLength + 1));
+    self->sortTree_ = reinterpret_cast<int32_t *>(at);
     for (int t = 0; t < 2; ++t)
         for (uint32_t i = 0; i < config.beam; ++i) {
             self->paths_[t][i] = Path{};
@@ -354,18 +358,12 @@ void LatticeSearch::Expand(int pathIndex) {
 
 int LatticeSearch::Commit() {
     const uint32_t B = config_.beam;
-    // Selection sort, used entries first, ascending score; an entry moves ahead only when
-    // strictly better.
-    for (uint32_t i = 0; i < B; ++i) {
-        uint32_t best = i;
-        for (uint32_t k = i + 1; k < B; ++k) {
-            const Candidate &a = table_[k], &b = table_[best];
-            if (a.source >= 0 && (b.source < 0 || a.score < b.score))
-                best = k;
-        }
-        if (best != i)
-            std::swap(table_[i], table_[best]);
-    }
+    // In the order of a selection sort, used entries first, ascending score, an entry moving
+    // ahead only when strictly better: a free entry ranks after every score.
+    SelectionOrder(
+        table_, static_cast<int>(B),
+        [](const Candidate &c) { return c.source >= 0 ? uint64_t{c.score} : uint64_t{1} << 32; },
+        sortTree_);
     // Room for the elements this commit adds (at most three per path).
     if (poolTop_ + 3ull * B > poolSize_)
         CompactPool();

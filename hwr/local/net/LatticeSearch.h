@@ -137,9 +137,10 @@ class LatticeSearch {
     size_t poolSize_ = 0;   // nodes per pool
     size_t poolTop_ = 0;
     Candidate *table_ = nullptr;
-    uint16_t *word_ = nullptr;    // maxLength + 1 characters
-    uint16_t *string_ = nullptr;  // maxLength + 1 characters
-    int32_t *chain_ = nullptr;    // maxLength + 1 node indexes
+    uint16_t *word_ = nullptr;     // maxLength + 1 characters
+    uint16_t *string_ = nullptr;   // maxLength + 1 characters
+    int32_t *chain_ = nullptr;     // maxLength + 1 node indexes
+    int32_t *sortTree_ = nullptr;  // ordering the candidate table
 };
 
 }  // namespace v7

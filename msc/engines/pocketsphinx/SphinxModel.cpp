@@ -1,5 +1,7 @@
 #include "SphinxModel.h"
 
+#include "ReplaceFile.h"
+
 #include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
 #include <sphinxbase/fe.h>
@@ -154,15 +156,7 @@ void SphinxModel::SaveMean(Decoder *decoder) {
     for (mfcc_t v : mean)
         text << v << ' ';
     text << '\n';
-    // Written beside and renamed, so that a crash never leaves half a file.
-    std::string temp = m_cmnFile + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        if (!(out << text.str()))
-            return;
-    }
-    std::error_code ec;
-    fs::rename(temp, m_cmnFile, ec);
+    appbase::ReplaceFile(m_cmnFile, text.str());
 }
 
 bool SphinxModel::Decoder::UseFlatPass(bool flatPass) {

@@ -1,8 +1,11 @@
 // A plug-in for the front end's tests, built on the real frame. Its answers show what reached it:
 // recognition returns the configuration it was given, the byte count and how often the library
-// was initialised since it was loaded. Keys beginning with tp_ make it fail or return odd results.
+// was initialised since it was loaded. Keys beginning with tp_ make it fail or return odd results,
+// or (tp_stop=pause with tp_gate=FILE) hold a session stop until the test lets it go on.
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +16,15 @@
 namespace {
 
 int g_libraryInits = 0;
+
+// Says that a stop has begun (the file GATE.stopping appears), then waits until the test opens
+// the gate (creates the file GATE), for at most 30 seconds.
+void PauseAtGate(const std::string &gate) {
+    if (FILE *f = fopen((gate + ".stopping").c_str(), "w"))
+        fclose(f);
+    for (int i = 0; i < 30000 && access(gate.c_str(), F_OK) != 0; ++i)
+        usleep(1000);
+}
 
 // The file name of this library, so that tests see which library served them.
 std::string LibraryName() {
@@ -41,6 +53,8 @@ class TestPluginEngine : public qvcommon::RecogEngineInterface {
     }
 
     int StopSession() override {
+        if (sessionConfig_.Get("tp_stop") == "pause")
+            PauseAtGate(sessionConfig_.Get("tp_gate"));
         if (sessionConfig_.Get("tp_stop") == "fail" && !stopFailedOnce_) {
             stopFailedOnce_ = true;  // fails once, so that a retry can succeed
             return HWR_ERR_NO_RECOGNIZER;

@@ -3,9 +3,9 @@
 // crash, a kill or a full disk while writing leaves the previous file as it was. The one way the
 // kit side replaces a user's or a build's file.
 //
-// The new file is "<name>.new-XXXXXX" in the same folder, locked while it is written. A writer
-// killed half way leaves it behind; the next writer of the same file removes such left-overs
-// (unlocked, and older than a few seconds, so never a live writer's).
+// The new file is "<name>.new-XXXXXX" in the same folder, locked from its making to its rename. A
+// writer killed half way leaves it behind; the next writer of the same file removes such
+// left-overs (unlocked ones only, so never a live writer's).
 // A symbolic link is followed: the file it points at is replaced, the link stays. The replaced
 // file keeps its permission bits; a new one gets 0666 less the umask.
 #pragma once

@@ -1,0 +1,19 @@
+// Small text helpers of the program and its speech library: trimming, ASCII lower-casing and
+// "key = value" items. Bytes outside ASCII (UTF-8, GBK) pass through untouched.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace appbase {
+
+// Without leading and trailing space, tab, carriage return and line feed.
+std::string_view Trim(std::string_view text);
+// Each ASCII capital in lower case; every other byte as it was.
+std::string ToLowerAscii(std::string_view text);
+
+// One "key = value" item, split at its first '=' and trimmed on both sides. False when there is
+// no '=' or the key is empty.
+bool SplitKeyValue(std::string_view item, std::string_view *key, std::string_view *value);
+
+}  // namespace appbase
