@@ -21,7 +21,7 @@ unsigned Addr(F f) {
 
 int HwrDllInterface::Init(const qvcommon::ConfigAssistant &initConfig) {
     if (!handle_)
-        return 23;
+        return HWR_ERR_LOAD_PLUGIN;
     Resolve(*this, VraHwrInit, "VraHwrInit");
     Resolve(*this, VraHwrGetPinyin, "VraHwrGetPinyin");
     Resolve(*this, VraHwrFreePinyinResult, "VraHwrFreePinyinResult");
@@ -56,13 +56,13 @@ int HwrDllInterface::Init(const qvcommon::ConfigAssistant &initConfig) {
                     Addr(VraHwrGetAssociateWords), Addr(VraHwrAssociateAdjustWords),
                     Addr(VraHwrFreeRecogResult), Addr(VraHwrConfirmResult), Addr(VraHwrStopSession),
                     Addr(VraHwrRelease));
-        return 23;
+        return HWR_ERR_LOAD_PLUGIN;
     }
     return VraHwrInit(&initConfig);
 }
 
 int HwrDllInterface::Release() {
-    return VraHwrRelease ? VraHwrRelease() : 23;
+    return VraHwrRelease ? VraHwrRelease() : HWR_ERR_LOAD_PLUGIN;
 }
 
 void *HwrDllInterface::OS_LoadLibrary(const std::string &fileName) {

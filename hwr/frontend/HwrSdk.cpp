@@ -66,7 +66,7 @@ int HwrSdk::Release() {
     QV_TRACE(QV_TAG_FRONTEND, kName);
     if (!IsInited())
         return Failed(kName, HWR_ERR_NOT_INITED);
-    return SdkInterface::Release();  // 18 is passed on without a line
+    return SdkInterface::Release();  // HWR_ERR_SESSIONS_OPEN is passed on without a line
 }
 
 int HwrSdk::StartSession(const char *config, uint32_t *id) {

@@ -75,7 +75,7 @@ int HwrSession::Start(const qvcommon::ConfigAssistant &config) {
     SetConfig(config);
     config_.GetBool("realtime", realtime_);
     if (!Dll() || !Dll()->VraHwrStartSession)
-        return 23;
+        return HWR_ERR_LOAD_PLUGIN;
     return Dll()->VraHwrStartSession(&config_, &pluginHandle_);
 }
 
@@ -84,7 +84,7 @@ int HwrSession::Stop() {
     if (!Dll())
         return 0;
     if (!Dll()->VraHwrStopSession)
-        return 23;
+        return HWR_ERR_LOAD_PLUGIN;
     return Dll()->VraHwrStopSession(&pluginHandle_);
 }
 
