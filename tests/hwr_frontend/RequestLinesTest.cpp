@@ -41,11 +41,29 @@ class RequestLines : public KitTest {
 
 const std::vector<int16_t> kWriting = ShortWriting();
 
+// A result record that goes to its free function when the case's request is done, as an
+// application's would.
+template <class Record, int (*Free)(Record *)>
+struct Owned {
+    Record record{};
+    ~Owned() { Free(&record); }
+};
+using OwnedRecog = Owned<HwrRecogResult, vra_hwr_free_recog_result>;
+using OwnedPinyin = Owned<HwrPinyinResult, vra_hwr_free_pinyin_result>;
+using OwnedWords = Owned<HwrAssociateResult, vra_hwr_free_associate_words_result>;
+using OwnedPenScript = Owned<HwrPenScriptResult, vra_hwr_free_pen_script_result>;
+
+// An adjustment writes the same lines whether the plug-in takes it or refuses it.
+const std::vector<std::string> kAdjustLines = {"[VRA_HWR][vra_hwr_associate_words_adjust]Enter",
+                                               "[VRA_HWR][HwrSession::WordsAdjust]Enter",
+                                               "[vra_hwr_test][VraHwrAssociateAdjustWords]Enter",
+                                               "[vra_hwr_test][VraHwrAssociateAdjustWords]Leave",
+                                               "[VRA_HWR][HwrSession::WordsAdjust]Leave",
+                                               "[VRA_HWR][vra_hwr_associate_words_adjust]Leave"};
+
 int Recog(uint32_t id, const int16_t *strokes, uint32_t bytes) {
-    HwrRecogResult r{};
-    int code = vra_hwr_recog(id, strokes, bytes, nullptr, &r);
-    vra_hwr_free_recog_result(&r);
-    return code;
+    OwnedRecog r;
+    return vra_hwr_recog(id, strokes, bytes, nullptr, &r.record);
 }
 
 TEST_F(RequestLines, EveryRequestOnASessionWritesItsLinesInOrder) {
@@ -67,10 +85,8 @@ TEST_F(RequestLines, EveryRequestOnASessionWritesItsLinesInOrder) {
           "[VRA_HWR][HwrSdk::FreeRecogResult]Leave", "[VRA_HWR][vra_hwr_free_recog_result]Leave"}},
         {"pinyin",
          [](uint32_t s) {
-             HwrPinyinResult r{};
-             int code = vra_hwr_pinyin(s, nullptr, "zi", &r);
-             vra_hwr_free_pinyin_result(&r);
-             return code;
+             OwnedPinyin r;
+             return vra_hwr_pinyin(s, nullptr, "zi", &r.record);
          },
          0,
          {"[VRA_HWR][vra_hwr_pinyin]Enter", "[VRA_HWR][HwrSdk::GetPinYin]Enter",
@@ -85,10 +101,8 @@ TEST_F(RequestLines, EveryRequestOnASessionWritesItsLinesInOrder) {
           "[VRA_HWR][vra_hwr_free_pinyin_result]Leave"}},
         {"associate",
          [](uint32_t s) {
-             HwrAssociateResult r{};
-             int code = vra_hwr_associate_words(s, nullptr, "ab", &r);
-             vra_hwr_free_associate_words_result(&r);
-             return code;
+             OwnedWords r;
+             return vra_hwr_associate_words(s, nullptr, "ab", &r.record);
          },
          0,
          {"[VRA_HWR][vra_hwr_associate_words]Enter",
@@ -105,21 +119,12 @@ TEST_F(RequestLines, EveryRequestOnASessionWritesItsLinesInOrder) {
           "[VRA_HWR][HwrSdk::FreeAssociateWordsResult]Enter",
           "[VRA_HWR][HwrSdk::FreeAssociateWordsResult]Leave",
           "[VRA_HWR][vra_hwr_free_associate_words_result]Leave"}},
-        {"adjust",
-         [](uint32_t s) { return vra_hwr_associate_words_adjust(s, nullptr, "ab"); },
-         0,
-         {"[VRA_HWR][vra_hwr_associate_words_adjust]Enter",
-          "[VRA_HWR][HwrSession::WordsAdjust]Enter",
-          "[vra_hwr_test][VraHwrAssociateAdjustWords]Enter",
-          "[vra_hwr_test][VraHwrAssociateAdjustWords]Leave",
-          "[VRA_HWR][HwrSession::WordsAdjust]Leave",
-          "[VRA_HWR][vra_hwr_associate_words_adjust]Leave"}},
+        {"adjust", [](uint32_t s) { return vra_hwr_associate_words_adjust(s, nullptr, "ab"); }, 0,
+         kAdjustLines},
         {"pen script",
          [](uint32_t s) {
-             HwrPenScriptResult r{};
-             int code = vra_hwr_pen_script(s, nullptr, 3, 4, &r);
-             vra_hwr_free_pen_script_result(&r);
-             return code;
+             OwnedPenScript r;
+             return vra_hwr_pen_script(s, nullptr, 3, 4, &r.record);
          },
          0,
          {"[VRA_HWR][vra_hwr_pen_script]Enter", "[VRA_HWR][HwrSdk::GetPenScript]Enter",
@@ -207,14 +212,8 @@ TEST_F(RequestLines, RefusedRequestsWriteTheirFailureInsideTheirOwnTrace) {
           "[VRA_HWR][HwrSdk::WordsAdjust] FAILED(16:no session with this id)",
           "[VRA_HWR][vra_hwr_associate_words_adjust]Leave"}},
         {"adjust refused by the plug-in",
-         [](uint32_t s) { return vra_hwr_associate_words_adjust(s, nullptr, "refuse"); },
-         304,
-         {"[VRA_HWR][vra_hwr_associate_words_adjust]Enter",
-          "[VRA_HWR][HwrSession::WordsAdjust]Enter",
-          "[vra_hwr_test][VraHwrAssociateAdjustWords]Enter",
-          "[vra_hwr_test][VraHwrAssociateAdjustWords]Leave",
-          "[VRA_HWR][HwrSession::WordsAdjust]Leave",
-          "[VRA_HWR][vra_hwr_associate_words_adjust]Leave"}},
+         [](uint32_t s) { return vra_hwr_associate_words_adjust(s, nullptr, "refuse"); }, 304,
+         kAdjustLines},
         {"pen script at a bad point",
          [](uint32_t s) {
              HwrPenScriptResult r{};
