@@ -21,6 +21,14 @@ void FreeTexts(char **items, uint32_t count) {
     free(items);
 }
 
+template <class Record>
+void FreeTextRecord(Record *result) {
+    if (!result)
+        return;
+    FreeTexts(result->items, result->count);
+    EmptyRecord(result);
+}
+
 int FillTexts(char **&items, uint32_t &count, const std::vector<std::string> &texts) {
     items = nullptr;
     count = 0;
@@ -46,8 +54,7 @@ int FillTexts(char **&items, uint32_t &count, const std::vector<std::string> &te
 int FillRecogResult(HwrRecogResult *result, const std::vector<RecogCandidate> &candidates) {
     if (!result)
         return HWR_ERR_INVALID_ARG;
-    result->items = nullptr;
-    result->count = 0;
+    EmptyRecord(result);
     if (candidates.empty())
         return 0;
     auto *items =
@@ -94,24 +101,15 @@ void FreeRecogResult(HwrRecogResult *result) {
         }
         free(result->items);
     }
-    result->items = nullptr;
-    result->count = 0;
+    EmptyRecord(result);
 }
 
 void FreeTextResult(HwrPinyinResult *result) {
-    if (!result)
-        return;
-    FreeTexts(result->items, result->count);
-    result->items = nullptr;
-    result->count = 0;
+    FreeTextRecord(result);
 }
 
 void FreeTextResult(HwrAssociateResult *result) {
-    if (!result)
-        return;
-    FreeTexts(result->items, result->count);
-    result->items = nullptr;
-    result->count = 0;
+    FreeTextRecord(result);
 }
 
 void FreePenScriptResult(HwrPenScriptResult *result) {
@@ -122,8 +120,7 @@ void FreePenScriptResult(HwrPenScriptResult *result) {
             free(result->items[i].data);
         free(result->items);
     }
-    result->items = nullptr;
-    result->count = 0;
+    EmptyRecord(result);
 }
 
 }  // namespace qvcommon

@@ -7,6 +7,7 @@
 #include "HwrDllInterface.h"
 #include "HwrLog.h"
 #include "HwrToolFunc.h"
+#include "PluginResults.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ char *CopyText(const char *text) {
     return p;
 }
 
-template <class Record>
-void Empty(Record *r) {
-    r->items = nullptr;
-    r->count = 0;
-}
 
 // The plug-in's texts into a new array of new strings; false when memory runs out.
 bool CopyTexts(char *const *from, uint32_t count, char **&items, uint32_t &outCount,
@@ -88,50 +84,55 @@ int HwrSession::Stop() {
     return Dll()->VraHwrStopSession(&pluginHandle_);
 }
 
+template <class Record, class Ask>
+int HwrSession::Relay(const qvcommon::ConfigAssistant &config, Record *out, Ask &&ask,
+                      bool (*copy)(const Record &, Record *), int (*free)(Record *)) {
+    qvcommon::ConfigAssistant merged;
+    MergeConfig(config, merged);
+    Record plugin{nullptr, 0};
+    int code = ask(&merged, &plugin);
+    if (code != 0)
+        return code;  // a failing plug-in leaves nothing allocated
+    bool copied = copy(plugin, out);
+    free(&plugin);
+    return copied ? 0 : HWR_ERR_NO_MEMORY;
+}
+
 int HwrSession::Recog(const int16_t *strokes, uint32_t length,
                       const qvcommon::ConfigAssistant &config, HwrRecogResult *out) {
     QV_TRACE(QV_TAG_FRONTEND, "HwrSession::Recog");
-    qvcommon::ConfigAssistant merged;
-    MergeConfig(config, merged);
     bool valid = realtime_ ? HwrToolFunc::IsStrokesValid_RealTime(strokes, length)
                            : HwrToolFunc::IsStrokesValid(strokes, length);
     if (!valid)
         return HWR_ERR_INVALID_ARG;
-    HwrRecogResult plugin{nullptr, 0};
-    int code = Dll()->VraHwrRecog(pluginHandle_, &merged, strokes, length, &plugin);
-    if (code != 0)
-        return code;  // a failing plug-in leaves nothing allocated
-    bool copied = CopyHwrRecogResult(plugin, out);
-    Dll()->VraHwrFreeRecogResult(&plugin);
-    return copied ? 0 : HWR_ERR_NO_MEMORY;
+    return Relay(
+        config, out,
+        [&](const qvcommon::ConfigAssistant *merged, HwrRecogResult *r) {
+            return Dll()->VraHwrRecog(pluginHandle_, merged, strokes, length, r);
+        },
+        CopyHwrRecogResult, Dll()->VraHwrFreeRecogResult);
 }
 
 int HwrSession::GetPinYin(const qvcommon::ConfigAssistant &config, const char *word,
                           HwrPinyinResult *out) {
     QV_TRACE(QV_TAG_FRONTEND, "HwrSession::GetPinYin");
-    qvcommon::ConfigAssistant merged;
-    MergeConfig(config, merged);
-    HwrPinyinResult plugin{nullptr, 0};
-    int code = Dll()->VraHwrGetPinyin(pluginHandle_, &merged, word, &plugin);
-    if (code != 0)
-        return code;
-    bool copied = CopyHwrPinYinResult(plugin, out);
-    Dll()->VraHwrFreePinyinResult(&plugin);
-    return copied ? 0 : HWR_ERR_NO_MEMORY;
+    return Relay(
+        config, out,
+        [&](const qvcommon::ConfigAssistant *merged, HwrPinyinResult *r) {
+            return Dll()->VraHwrGetPinyin(pluginHandle_, merged, word, r);
+        },
+        CopyHwrPinYinResult, Dll()->VraHwrFreePinyinResult);
 }
 
 int HwrSession::GetAssociateWords(const qvcommon::ConfigAssistant &config, const char *words,
                                   HwrAssociateResult *out) {
     QV_TRACE(QV_TAG_FRONTEND, "HwrSession::GetAssociateWords");
-    qvcommon::ConfigAssistant merged;
-    MergeConfig(config, merged);
-    HwrAssociateResult plugin{nullptr, 0};
-    int code = Dll()->VraHwrGetAssociateWords(pluginHandle_, &merged, words, &plugin);
-    if (code != 0)
-        return code;
-    bool copied = CopyHwrAssociateResult(plugin, out);
-    Dll()->VraHwrFreeAssociateResult(&plugin);
-    return copied ? 0 : HWR_ERR_NO_MEMORY;
+    return Relay(
+        config, out,
+        [&](const qvcommon::ConfigAssistant *merged, HwrAssociateResult *r) {
+            return Dll()->VraHwrGetAssociateWords(pluginHandle_, merged, words, r);
+        },
+        CopyHwrAssociateResult, Dll()->VraHwrFreeAssociateResult);
 }
 
 int HwrSession::WordsAdjust(const qvcommon::ConfigAssistant &config, const char *words) {
@@ -144,15 +145,12 @@ int HwrSession::WordsAdjust(const qvcommon::ConfigAssistant &config, const char 
 int HwrSession::GetPenScript(const qvcommon::ConfigAssistant &config, int32_t x, int32_t y,
                              HwrPenScriptResult *out) {
     QV_TRACE(QV_TAG_FRONTEND, "HwrSession::GetPenScript");
-    qvcommon::ConfigAssistant merged;
-    MergeConfig(config, merged);
-    HwrPenScriptResult plugin{nullptr, 0};
-    int code = Dll()->VraHwrGetPenscript(pluginHandle_, &merged, x, y, &plugin);
-    if (code != 0)
-        return code;
-    bool copied = CopyHwrPenSciptResult(plugin, out);
-    Dll()->VraHwrFreePenscriptResult(&plugin);
-    return copied ? 0 : HWR_ERR_NO_MEMORY;
+    return Relay(
+        config, out,
+        [&](const qvcommon::ConfigAssistant *merged, HwrPenScriptResult *r) {
+            return Dll()->VraHwrGetPenscript(pluginHandle_, merged, x, y, r);
+        },
+        CopyHwrPenSciptResult, Dll()->VraHwrFreePenscriptResult);
 }
 
 int HwrSession::ConfirmResult(const HwrConfirmItem *item) {
@@ -163,7 +161,7 @@ int HwrSession::ConfirmResult(const HwrConfirmItem *item) {
 bool HwrSession::CopyHwrRecogResult(const HwrRecogResult &from, HwrRecogResult *out) {
     static const char *kName = "HwrSession::CopyHwrRecogResult";
     QV_TRACE(QV_TAG_FRONTEND, kName);
-    Empty(out);
+    qvcommon::EmptyRecord(out);
     if (from.count == 0 || !from.items)
         return true;
     HwrRecogResult copy{new (std::nothrow) HwrRecogResultItem[from.count](), from.count};
@@ -207,7 +205,7 @@ bool HwrSession::CopyHwrAssociateResult(const HwrAssociateResult &from, HwrAssoc
 bool HwrSession::CopyHwrPenSciptResult(const HwrPenScriptResult &from, HwrPenScriptResult *out) {
     static const char *kName = "HwrSession::CopyHwrPenSciptResult";
     QV_TRACE(QV_TAG_FRONTEND, kName);
-    Empty(out);
+    qvcommon::EmptyRecord(out);
     if (from.count == 0 || !from.items)
         return true;
     HwrPenScriptResult copy{new (std::nothrow) HwrPenScriptItem[from.count](), from.count};
@@ -246,7 +244,7 @@ void HwrSession::FreeRecogResult(HwrRecogResult *r) {
         }
         delete[] r->items;
     }
-    Empty(r);
+    qvcommon::EmptyRecord(r);
 }
 
 void HwrSession::FreeTextList(char **&items, uint32_t &count) {
@@ -265,5 +263,5 @@ void HwrSession::FreePenScriptResult(HwrPenScriptResult *r) {
             delete[] r->items[i].data;
         delete[] r->items;
     }
-    Empty(r);
+    qvcommon::EmptyRecord(r);
 }

@@ -45,6 +45,11 @@ class HwrSession : public SessionInterface {
 
   private:
     HwrDllInterface *Dll() const;
+    // Asks the plug-in (`ask(merged configuration, plug-in record)`) and copies its record into
+    // `out` with `copy`; the plug-in's record goes back through its `free` entry point.
+    template <class Record, class Ask>
+    int Relay(const qvcommon::ConfigAssistant &config, Record *out, Ask &&ask,
+              bool (*copy)(const Record &, Record *), int (*free)(Record *));
 
     uint32_t pluginHandle_ = 0;
     bool realtime_ = false;
