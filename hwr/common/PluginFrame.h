@@ -132,6 +132,7 @@ struct PluginFrame {
         return Guarded([&] {
             Engine *engine = new (std::nothrow) Engine();
             if (!engine) {
+                // The fixed text of every plug-in library, the local and association ones included.
                 QV_LOG_FAIL(tag, "VraHwrStartSession", " create cloud engine failed");
                 return static_cast<int>(HWR_ERR_NO_MEMORY);
             }

@@ -40,6 +40,8 @@ int HwrDllInterface::Init(const qvcommon::ConfigAssistant &initConfig) {
         !VraHwrAssociateAdjustWords || !VraHwrGetAssociateWords || !VraHwrGetPenscript ||
         !VraHwrFreePenscriptResult || !VraHwrStartSession || !VraHwrRecog ||
         !VraHwrFreeRecogResult || !VraHwrConfirmResult || !VraHwrStopSession || !VraHwrRelease) {
+        // The line's text is fixed: the tab runs, the "...Ex" names of the two association entry
+        // points and the addresses cut to 32 bits included.
         QV_LOG_FAIL(QV_TAG_COMMON, "HwrDllInterface::Init",
                     " Load function from lib failed \t\t\t\t VraHwrInitFunc[%x] \t\t\t\t "
                     "VraHwrGetPinyinFunc[%x] \t\t\t\t VraHwrFreePinyinResultFunc[%x] \t\t\t\t "

@@ -30,6 +30,7 @@ int IDllInterface::UnLoad() {
     qvcommon::CQThreadMutexGuard guard(lock_);
     int code = Release();
     if (code != 0) {
+        // "relase" is the line's fixed wording; log readers match it.
         QV_LOG_WARN(QV_TAG_COMMON, kName, " relase dll %s failed.", fileName_.c_str());
     }
     if (handle_) {

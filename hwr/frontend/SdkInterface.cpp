@@ -34,6 +34,7 @@ int SdkInterface::Init(const std::string &config) {
     pluginPath_ = initConfig_.Get("pluginpath");
     for (const std::string &raw : qvcommon::Tokenize(initConfig_.Get("initcapkeys"), ";")) {
         std::string key = qvcommon::Trim(raw);
+        // The speech dialog key may stand among the init keys: it is skipped, not refused.
         if (key.empty() || key.find("asr.local.dialog") != std::string::npos)
             continue;
         ConfigAssistant scratch;
@@ -73,9 +74,11 @@ int SdkInterface::StartSession(const ConfigAssistant &config, uint32_t *id) {
     CQThreadMutexGuard guard(lock_);
     if (!initialised_)
         return HWR_ERR_NOT_INITED;  // released by another thread meanwhile
+    // Local keys allow five sessions whatever the system library says, until the next init.
     if (capkey.find("hwr.local") != std::string::npos)
         maxSessions_ = 5;
     if (sessionCount_ >= static_cast<uint32_t>(maxSessions_ < 0 ? 0 : maxSessions_)) {
+        // The line's text is fixed, four blanks before the first '[' included.
         QV_LOG_FAIL(QV_TAG_COMMON, kName,
                     " Too Many Session    [SessionCount : %d],[MaxSessionCount : %d]",
                     static_cast<int>(sessionCount_), maxSessions_);
