@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "HwrDllInterface.h"
 #include "HwrLog.h"
@@ -21,32 +22,69 @@ char *CopyText(const char *text) {
     return p;
 }
 
-
-// The plug-in's texts into a new array of new strings; false when memory runs out.
-bool CopyTexts(char *const *from, uint32_t count, char **&items, uint32_t &outCount,
-               const char *name) {
+// Deep-copies the plug-in's record `from` into `out` (front-end memory: arrays with new, texts
+// with malloc), item by item through `copyItem`, which is false when memory runs out. A failed
+// copy is freed with `freeCopy` and leaves `out` empty. Traced as `name`.
+template <class Record, class CopyItem, class FreeCopy>
+bool CopyRecord(const Record &from, Record *out, const char *name, CopyItem copyItem,
+                FreeCopy freeCopy) {
     QV_TRACE(QV_TAG_FRONTEND, name);
-    items = nullptr;
-    outCount = 0;
-    if (count == 0 || !from)
+    qvcommon::EmptyRecord(out);
+    if (from.count == 0 || !from.items)
         return true;
-    char **out = new (std::nothrow) char *[count]();
-    if (!out) {
+    using Item = std::remove_pointer_t<decltype(from.items)>;
+    Record copy{new (std::nothrow) Item[from.count](), from.count};
+    if (!copy.items) {
         QV_LOG_FAIL(QV_TAG_FRONTEND, name, " new failed!");
         return false;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        out[i] = CopyText(from[i]);
-        if (!out[i]) {
+    for (uint32_t i = 0; i < from.count; ++i) {
+        if (!copyItem(from.items[i], copy.items[i])) {
             QV_LOG_FAIL(QV_TAG_FRONTEND, name, " new failed!");
-            HwrSession::FreeTextList(out, count);
+            freeCopy(&copy);
             return false;
         }
     }
-    items = out;
-    outCount = count;
+    *out = copy;
     return true;
 }
+
+bool CopyTextItem(const char *src, char *&dst) {
+    dst = CopyText(src);
+    return dst != nullptr;
+}
+
+bool CopyRecogItem(const HwrRecogResultItem &src, HwrRecogResultItem &dst) {
+    dst.text = CopyText(src.text);
+    if (!dst.text)
+        return false;
+    if (src.value_count == 0 || !src.values)
+        return true;
+    dst.values = new (std::nothrow) uint16_t[src.value_count];
+    if (!dst.values)
+        return false;
+    memcpy(dst.values, src.values, src.value_count * sizeof(uint16_t));
+    dst.value_count = src.value_count;
+    return true;
+}
+
+bool CopyPenScriptItem(const HwrPenScriptItem &src, HwrPenScriptItem &dst) {
+    dst = src;
+    dst.data = nullptr;
+    // Negative dimensions describe no block.
+    const size_t n = src.dim1 > 0 && src.dim2 > 0
+                         ? static_cast<size_t>(src.dim1) * static_cast<size_t>(src.dim2)
+                         : 0;
+    if (n == 0 || !src.data)
+        return true;
+    dst.data = new (std::nothrow) int16_t[n];
+    if (!dst.data)
+        return false;
+    memcpy(dst.data, src.data, n * sizeof(int16_t));
+    return true;
+}
+
+constexpr auto kFreeTexts = [](auto *r) { HwrSession::FreeTextList(r->items, r->count); };
 
 }  // namespace
 
@@ -159,81 +197,20 @@ int HwrSession::ConfirmResult(const HwrConfirmItem *item) {
 }
 
 bool HwrSession::CopyHwrRecogResult(const HwrRecogResult &from, HwrRecogResult *out) {
-    static const char *kName = "HwrSession::CopyHwrRecogResult";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
-    qvcommon::EmptyRecord(out);
-    if (from.count == 0 || !from.items)
-        return true;
-    HwrRecogResult copy{new (std::nothrow) HwrRecogResultItem[from.count](), from.count};
-    if (!copy.items) {
-        QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " new failed!");
-        return false;
-    }
-    for (uint32_t i = 0; i < from.count; ++i) {
-        const HwrRecogResultItem &src = from.items[i];
-        HwrRecogResultItem &dst = copy.items[i];
-        dst.text = CopyText(src.text);
-        bool ok = dst.text != nullptr;
-        if (ok && src.value_count != 0 && src.values) {
-            dst.values = new (std::nothrow) uint16_t[src.value_count];
-            ok = dst.values != nullptr;
-            if (ok) {
-                memcpy(dst.values, src.values, src.value_count * sizeof(uint16_t));
-                dst.value_count = src.value_count;
-            }
-        }
-        if (!ok) {
-            QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " new failed!");
-            FreeRecogResult(&copy);
-            return false;
-        }
-    }
-    *out = copy;
-    return true;
+    return CopyRecord(from, out, "HwrSession::CopyHwrRecogResult", CopyRecogItem, FreeRecogResult);
 }
 
 bool HwrSession::CopyHwrPinYinResult(const HwrPinyinResult &from, HwrPinyinResult *out) {
-    return CopyTexts(from.items, from.count, out->items, out->count,
-                     "HwrSession::CopyHwrPinYinResult");
+    return CopyRecord(from, out, "HwrSession::CopyHwrPinYinResult", CopyTextItem, kFreeTexts);
 }
 
 bool HwrSession::CopyHwrAssociateResult(const HwrAssociateResult &from, HwrAssociateResult *out) {
-    return CopyTexts(from.items, from.count, out->items, out->count,
-                     "HwrSession::CopyHwrAssociateResult");
+    return CopyRecord(from, out, "HwrSession::CopyHwrAssociateResult", CopyTextItem, kFreeTexts);
 }
 
 bool HwrSession::CopyHwrPenSciptResult(const HwrPenScriptResult &from, HwrPenScriptResult *out) {
-    static const char *kName = "HwrSession::CopyHwrPenSciptResult";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
-    qvcommon::EmptyRecord(out);
-    if (from.count == 0 || !from.items)
-        return true;
-    HwrPenScriptResult copy{new (std::nothrow) HwrPenScriptItem[from.count](), from.count};
-    if (!copy.items) {
-        QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " new failed!");
-        return false;
-    }
-    for (uint32_t i = 0; i < from.count; ++i) {
-        const HwrPenScriptItem &src = from.items[i];
-        HwrPenScriptItem &dst = copy.items[i];
-        dst = src;
-        dst.data = nullptr;
-        // Negative dimensions describe no block.
-        const size_t n = src.dim1 > 0 && src.dim2 > 0
-                             ? static_cast<size_t>(src.dim1) * static_cast<size_t>(src.dim2)
-                             : 0;
-        if (n != 0 && src.data) {
-            dst.data = new (std::nothrow) int16_t[n];
-            if (!dst.data) {
-                QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " new failed!");
-                FreePenScriptResult(&copy);
-                return false;
-            }
-            memcpy(dst.data, src.data, n * sizeof(int16_t));
-        }
-    }
-    *out = copy;
-    return true;
+    return CopyRecord(from, out, "HwrSession::CopyHwrPenSciptResult", CopyPenScriptItem,
+                      FreePenScriptResult);
 }
 
 void HwrSession::FreeRecogResult(HwrRecogResult *r) {
