@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "CharDictionary.h"
-#include "InkFrame.h"
 
 namespace chareng {
 
@@ -428,6 +427,25 @@ void ProjectFeatures(const int16_t *raw, const uint8_t *w, int dim, int32_t s, u
     for (int j = 0; j < dim; ++j) {
         const int64_t q = std::clamp<int64_t>(acc[j] / s, -128, 127);
         y[j] = static_cast<uint8_t>(q + 128);
+    }
+}
+
+void FitIntoFrame(float *x, float *y, int n, int frame) {
+    if (n == 0)
+        return;
+    float minX = x[0], maxX = minX, minY = y[0], maxY = minY;
+    for (int i = 1; i < n; ++i) {
+        minX = std::min(minX, x[i]);
+        maxX = std::max(maxX, x[i]);
+        minY = std::min(minY, y[i]);
+        maxY = std::max(maxY, y[i]);
+    }
+    const float w = maxX - minX, h = maxY - minY;
+    const float k = (frame - 1) / std::max(std::max(w, h), 1.f);
+    const float ox = ((frame - 1) - w * k) / 2, oy = ((frame - 1) - h * k) / 2;
+    for (int i = 0; i < n; ++i) {
+        x[i] = (x[i] - minX) * k + ox;
+        y[i] = (y[i] - minY) * k + oy;
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include "CharDictionary.h"
 #include "CharFeatures.h"
-#include "InkFrame.h"
 
 namespace chareng {
 
