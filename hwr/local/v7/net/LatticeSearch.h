@@ -121,6 +121,9 @@ class LatticeSearch {
     void Score(const Path &p, const Candidate &c, Candidate *out) const;
     void Insert(const Candidate &c);
     int Commit();
+    // The counting characters of the path (back to its last word end when `wordOnly`) in
+    // writing order, then c if it counts; returns their number.
+    int Characters(const Path &p, uint16_t c, bool wordOnly, uint16_t *out) const;
     int CurrentWord(const Path &p, uint16_t c, uint16_t *out) const;
     int PathString(const Path &p, uint16_t c, uint16_t *out) const;
     void Rescore(Path *p) const;

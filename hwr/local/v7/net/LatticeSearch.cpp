@@ -112,9 +112,9 @@ int LatticeSearch::Chain(const Path &p) const {
     return n;
 }
 
-int LatticeSearch::CurrentWord(const Path &p, uint16_t c, uint16_t *out) const {
+int LatticeSearch::Characters(const Path &p, uint16_t c, bool wordOnly, uint16_t *out) const {
     int n = 0;
-    for (const Node *e = NodeAt(p.lastNode); e && !e->wordEnd; e = NodeAt(e->parent))
+    for (const Node *e = NodeAt(p.lastNode); e && !(wordOnly && e->wordEnd); e = NodeAt(e->parent))
         if (Counts(e->ch, config_.filler))
             out[n++] = e->ch;
     std::reverse(out, out + n);
@@ -123,15 +123,12 @@ int LatticeSearch::CurrentWord(const Path &p, uint16_t c, uint16_t *out) const {
     return n;
 }
 
+int LatticeSearch::CurrentWord(const Path &p, uint16_t c, uint16_t *out) const {
+    return Characters(p, c, true, out);
+}
+
 int LatticeSearch::PathString(const Path &p, uint16_t c, uint16_t *out) const {
-    int n = 0;
-    for (const Node *e = NodeAt(p.lastNode); e; e = NodeAt(e->parent))
-        if (Counts(e->ch, config_.filler))
-            out[n++] = e->ch;
-    std::reverse(out, out + n);
-    if (Counts(c, config_.filler))
-        out[n++] = c;
-    return n;
+    return Characters(p, c, false, out);
 }
 
 int32_t LatticeSearch::NewNode(const Node &n) {
