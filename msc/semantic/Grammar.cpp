@@ -253,6 +253,7 @@ class GrammarReader {
         }
         if (rows == 0)
             return Fail(file, 0, "has no row");
+        table->placeNames = true;
         return true;
     }
 
@@ -332,7 +333,7 @@ class GrammarReader {
 
     bool ServiceStatement(std::string_view rest) {
         const std::string name(rest);
-        int known = -1;
+        int known = name == kNoService ? 14 : -1;
         for (int i = 0; i < 14; ++i)
             if (name == kServiceNames[i])
                 known = i;

@@ -16,6 +16,8 @@ namespace msc::semantic {
 
 // The service names an answer may carry, in the program's dispatch order.
 extern const char *const kServiceNames[14];
+// The block of requests that look like commands and are not: its matches answer "rc" 4.
+inline constexpr const char *kNoService = "none";
 
 // Slot types that are not phrase tables.
 enum BuiltinType : int {

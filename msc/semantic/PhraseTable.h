@@ -30,6 +30,10 @@ class PhraseTable {
     void FindAt(std::u32string_view text, size_t pos, std::vector<Hit> *hits) const;
     size_t size() const { return entries_.size(); }
 
+    // A table of place names (a gazetteer): a name right before 路, 街, 站, 大学, ... is part of a
+    // street, station or school name (南京路, 北京西站), not the place.
+    bool placeNames = false;
+
   private:
     uint32_t Child(uint32_t node, char32_t c) const;
 

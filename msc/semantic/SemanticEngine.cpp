@@ -188,13 +188,26 @@ class Matcher {
                     out.push_back({end, 1.5f, market + Utf32ToUtf8(text_.substr(pos, 6))});
             }
         } else if (type >= kFirstTableType) {
+            const PhraseTable &table = g_.tables[type - kFirstTableType];
             std::vector<PhraseTable::Hit> hits;
-            g_.tables[type - kFirstTableType].FindAt(text_, pos, &hits);
+            table.FindAt(text_, pos, &hits);
             for (const PhraseTable::Hit &h : hits)
-                out.push_back({h.end, TextUnits(text_.substr(pos, h.end - pos)) * h.entry->weight,
+                if (!table.placeNames || !StreetAfter(h.end))
+                    out.push_back({h.end, TextUnits(text_.substr(pos, h.end - pos)) * h.entry->weight,
                                h.entry->value});
         }
         return out;
+    }
+
+    // Whether a place name ending at `end` begins a street, station or school name.
+    bool StreetAfter(size_t end) const {
+        static const std::u32string_view kWords[] = {U"路", U"街", U"大街", U"大道", U"巷", U"站",
+                                                     U"东路", U"西路", U"南路", U"北路", U"中路",
+                                                     U"大学", U"南站", U"北站", U"东站", U"西站"};
+        for (std::u32string_view w : kWords)
+            if (text_.substr(end, w.size()) == w)
+                return true;
+        return false;
     }
 
     void Step(const Pattern &p, uint32_t pc, size_t pos, float score) {
@@ -379,6 +392,10 @@ SemanticEngine::Analysis SemanticEngine::Analyse(std::string_view request, Civil
         result.score = matcher->bestScore;
     }
     Json::Value root(Json::objectValue);
+    if (pattern && grammar_.services[pattern->service].name == kNoService) {
+        result.where = pattern->where;
+        pattern = nullptr;
+    }
     if (!pattern) {
         root["rc"] = kNotUnderstood;
         root["text"] = text;
