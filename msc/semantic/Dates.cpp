@@ -247,6 +247,7 @@ class DateFinder {
         : r_{text}, today_(today), hits_(hits) {}
 
     void Run(size_t pos) {
+        Holiday(pos);
         RelativeDay(pos);
         DaysLater(pos);
         ChineseWeekday(pos);
@@ -307,6 +308,43 @@ class DateFinder {
                 return suffix;
         }
         return end;
+    }
+
+    // Holidays on a fixed day of the year, the next one from today on. (Those of the lunar
+    // calendar, 春节 or 中秋, need a calendar this reader does not have.)
+    void Holiday(size_t pos) {
+        struct Day {
+            std::u32string_view text;
+            int month, day;
+        };
+        static const Day kDays[] = {
+            {U"元旦", 1, 1},        {U"情人节", 2, 14},     {U"妇女节", 3, 8},
+            {U"三八节", 3, 8},      {U"植树节", 3, 12},     {U"愚人节", 4, 1},
+            {U"劳动节", 5, 1},      {U"五一", 5, 1},        {U"五一劳动节", 5, 1},
+            {U"青年节", 5, 4},      {U"儿童节", 6, 1},      {U"六一", 6, 1},
+            {U"六一儿童节", 6, 1},  {U"建党节", 7, 1},      {U"建军节", 8, 1},
+            {U"教师节", 9, 10},     {U"国庆", 10, 1},       {U"国庆节", 10, 1},
+            {U"十一", 10, 1},       {U"万圣节", 10, 31},    {U"光棍节", 11, 11},
+            {U"双十一", 11, 11},    {U"平安夜", 12, 24},    {U"圣诞", 12, 25},
+            {U"圣诞节", 12, 25},    {U"new years day", 1, 1}, {U"new year", 1, 1},
+            {U"valentines day", 2, 14}, {U"may day", 5, 1}, {U"national day", 10, 1},
+            {U"halloween", 10, 31}, {U"christmas eve", 12, 24}, {U"christmas", 12, 25},
+            {U"christmas day", 12, 25}, {U"new years eve", 12, 31}};
+        for (const Day &d : kDays) {
+            size_t end = r_.Word(pos, d.text);
+            if (end == kNone)
+                continue;
+            // 十一 before 月 or 号 is a number (十一月, 十一号), read below.
+            if (d.text == U"十一" && end < r_.text.size() &&
+                (r_.text[end] == U'月' || r_.text[end] == U'号' || r_.text[end] == U'日' ||
+                 r_.text[end] == U'点'))
+                continue;
+            size_t more = r_.AnyWord(end, {U"那天", U"当天", U"假期", U"期间"});
+            bool ok = false;
+            CivilDate date = NextMonthDay(d.month, d.day, &ok);
+            if (ok)
+                Emit(more != kNone ? more : end, date);
+        }
     }
 
     void RelativeDay(size_t pos) {

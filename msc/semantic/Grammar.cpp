@@ -23,7 +23,7 @@ constexpr int kMaxMacroDepth = 16;
 constexpr size_t kMaxFileBytes = 8 << 20;
 
 struct Node {
-    enum Kind { kLiteral, kSlot, kSequence, kChoice, kOptional, kMacro } kind = kSequence;
+    enum Kind { kLiteral, kSlot, kSequence, kChoice, kOptional, kRepeat, kMacro } kind = kSequence;
     std::u32string literal;
     SlotSpec slot;
     std::string macro;
@@ -511,7 +511,11 @@ class GrammarReader {
                     return Fail(std::string("'") + ch + "' is not closed");
                 ++c->pos;
                 if (ch == '[') {
-                    item.kind = Node::kOptional;
+                    // [x]* : any number of x, in any order when x is a choice.
+                    const bool repeat = c->pos < c->text.size() && c->text[c->pos] == '*';
+                    if (repeat)
+                        ++c->pos;
+                    item.kind = repeat ? Node::kRepeat : Node::kOptional;
                     item.kids.push_back(std::move(inner));
                 } else {
                     item = std::move(inner);
@@ -583,6 +587,7 @@ class GrammarReader {
         case Node::kSlot:
             return n.slot.type != kTypeText;
         case Node::kOptional:
+        case Node::kRepeat:
             return false;
         case Node::kMacro:
             return depth < kMaxMacroDepth && Anchored(macros_.at(n.macro).node, depth + 1);
@@ -661,6 +666,17 @@ class GrammarReader {
             code.push_back({Instruction::kSplit, static_cast<uint32_t>(split + 1)});
             if (!Compile(n.kids[0], pattern, program, depth))
                 return false;
+            code[split].b = static_cast<uint32_t>(code.size());
+            return true;
+        }
+        case Node::kRepeat: {
+            // Every pass takes at least one character (no part of a pattern matches nothing),
+            // so the loop ends; the matcher's memo cuts repeated states.
+            const size_t split = code.size();
+            code.push_back({Instruction::kSplit, static_cast<uint32_t>(split + 1)});
+            if (!Compile(n.kids[0], pattern, program, depth))
+                return false;
+            code.push_back({Instruction::kJump, static_cast<uint32_t>(split)});
             code[split].b = static_cast<uint32_t>(code.size());
             return true;
         }

@@ -25,6 +25,11 @@ constexpr long kStepBudget = 2'000'000;
 constexpr float kFreeTextCost = 0.5f;
 constexpr float kFreeTextUnitCost = 0.05f;
 constexpr float kTie = 1e-4f;
+// Filler words cost a little, so that a word a slot can use goes to the slot (你好 of
+// "你好吗用英语怎么说" is the content, not a greeting).
+constexpr float kFillerUnitCost = 0.1f;
+// A free text of one Chinese character is nearly always a wrong split (广州 + 塔, content 吗).
+constexpr float kOneCharacterCost = 2.5f;
 
 struct Candidate {
     size_t end;
@@ -54,7 +59,7 @@ class Matcher {
                 continue;
             memo_.assign(p.program.code.size() * (n_ + 1), -std::numeric_limits<float>::infinity());
             for (size_t start : starts_)
-                Step(p, 0, start, 0);
+                Step(p, 0, start, -startCost_[start]);
         }
     }
 
@@ -125,40 +130,36 @@ class Matcher {
     }
 
     // Where a pattern may begin: the start, or after any run of lead fillers.
+    // (positions only grow, so one pass in order finds the cheapest run of fillers to each)
     void FindStarts() {
-        std::vector<char> is(n_ + 1, 0);
-        std::vector<size_t> todo{0};
-        is[0] = 1;
-        while (!todo.empty()) {
-            size_t at = todo.back();
-            todo.pop_back();
+        const float none = std::numeric_limits<float>::infinity();
+        startCost_.assign(n_ + 1, none);
+        startCost_[0] = 0;
+        for (size_t at = 0; at <= n_; ++at) {
+            if (startCost_[at] == none)
+                continue;
+            starts_.push_back(at);
             for (size_t end : FillersAt(g_.lead, at)) {
-                if (end > at && !is[end]) {
-                    is[end] = 1;
-                    todo.push_back(end);
-                }
+                if (end <= at)
+                    continue;
+                const float cost = startCost_[at] + kFillerUnitCost * TextUnits(text_.substr(at, end - at));
+                startCost_[end] = std::min(startCost_[end], cost);
             }
         }
-        for (size_t i = 0; i <= n_; ++i)
-            if (is[i])
-                starts_.push_back(i);
     }
 
     // Where a pattern may end: the end, or before a run of tail fillers.
     void FindTails() {
-        tailOk_.assign(n_ + 1, 0);
-        tailOk_[n_] = 1;
+        const float none = std::numeric_limits<float>::infinity();
+        tailCost_.assign(n_ + 1, none);
+        tailCost_[n_] = 0;
         for (size_t p = n_; p-- > 0;) {
-            if (text_[p] == U' ' && tailOk_[p + 1]) {
-                tailOk_[p] = 1;
-                continue;
-            }
-            for (size_t end : FillersAt(g_.tail, p)) {
-                if (end > p && tailOk_[end]) {
-                    tailOk_[p] = 1;
-                    break;
-                }
-            }
+            if (text_[p] == U' ')
+                tailCost_[p] = tailCost_[p + 1];
+            for (size_t end : FillersAt(g_.tail, p))
+                if (end > p && tailCost_[end] != none)
+                    tailCost_[p] = std::min(tailCost_[p], tailCost_[end] + kFillerUnitCost *
+                                                              TextUnits(text_.substr(p, end - p)));
         }
     }
 
@@ -251,8 +252,9 @@ class Matcher {
             Step(p, in.a, pos, score);
             break;
         case Instruction::kMatch:
-            if (tailOk_[pos] && score + p.weight > bestScore + kTie) {
-                bestScore = score + p.weight;
+            if (tailCost_[pos] != std::numeric_limits<float>::infinity() &&
+                score - tailCost_[pos] + p.weight > bestScore + kTie) {
+                bestScore = score - tailCost_[pos] + p.weight;
                 bestPattern = &p;
                 bestCaptures = captures_;
             }
@@ -280,8 +282,13 @@ class Matcher {
             }
             if (c == U' ' || (IsAsciiAlnum(c) && end < n_ && IsAsciiAlnum(text_[end])))
                 continue;
+            // A free text does not begin or end with the particle 的: it belongs to the words
+            // around (浦东的酒店 names no hotel 浦东的).
+            if (c == U'的' || text_[start] == U'的')
+                continue;
+            const float single = end - start == 1 && c >= 0x80 ? kOneCharacterCost : 0;
             captures_.push_back({static_cast<int>(slot), start, end, nullptr});
-            Step(p, pc + 1, end, score - kFreeTextCost - kFreeTextUnitCost * units);
+            Step(p, pc + 1, end, score - kFreeTextCost - kFreeTextUnitCost * units - single);
             captures_.pop_back();
         }
     }
@@ -293,7 +300,8 @@ class Matcher {
     std::vector<std::vector<Candidate>> cache_;
     std::vector<char> cached_;
     std::vector<size_t> starts_;
-    std::vector<char> tailOk_;
+    std::vector<float> startCost_;  // of the fillers before each start
+    std::vector<float> tailCost_;   // of the fillers from each position to the end; inf: none
     std::vector<float> memo_;
     std::vector<Capture> captures_;
     long steps_ = 0;
