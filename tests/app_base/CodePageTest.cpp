@@ -38,7 +38,7 @@ TEST(CodePage, CodePointsRoundTripAndBadBytesBecomeQuestionMarks) {
         {"\xC0\xAF", U"??"},                // overlong '/'
         {"\xED\xA0\x80", U"???"},           // a surrogate written in UTF-8
         {"\xF4\x90\x80\x80", U"????"},      // past U+10FFFF
-        {"a\x80b", U"a?b"},                  // a stray continuation byte
+        {"a\x80" "b", U"a?b"},               // a stray continuation byte
     };
     for (const Case &c : cases)
         EXPECT_EQ(Utf8ToUtf32(c.bytes), c.points) << c.bytes;
