@@ -57,7 +57,12 @@ class Matcher {
         for (const Pattern &p : g_.patterns) {
             if (!Possible(p))
                 continue;
-            memo_.assign(p.program.code.size() * (n_ + 1), -std::numeric_limits<float>::infinity());
+            // The memo is stamped per pattern instead of cleared: a cleared memo for every
+            // pattern cost more than the matching itself.
+            ++stamp_;
+            const size_t cells = p.program.code.size() * (n_ + 1);
+            if (memo_.size() < cells)
+                memo_.resize(cells);
             for (size_t start : starts_)
                 Step(p, 0, start, -startCost_[start]);
         }
@@ -214,10 +219,10 @@ class Matcher {
     void Step(const Pattern &p, uint32_t pc, size_t pos, float score) {
         if (++steps_ > kStepBudget)
             return;
-        float &memo = memo_[pc * (n_ + 1) + pos];
-        if (score <= memo)
+        MemoCell &memo = memo_[pc * (n_ + 1) + pos];
+        if (memo.stamp == stamp_ && score <= memo.score)
             return;
-        memo = score;
+        memo = {stamp_, score};
         const Instruction &in = p.program.code[pc];
         switch (in.op) {
         case Instruction::kLiteral: {
@@ -302,7 +307,12 @@ class Matcher {
     std::vector<size_t> starts_;
     std::vector<float> startCost_;  // of the fillers before each start
     std::vector<float> tailCost_;   // of the fillers from each position to the end; inf: none
-    std::vector<float> memo_;
+    struct MemoCell {
+        uint32_t stamp = 0;
+        float score = 0;  // the best score that reached this state under this stamp
+    };
+    std::vector<MemoCell> memo_;
+    uint32_t stamp_ = 0;
     std::vector<Capture> captures_;
     long steps_ = 0;
 };
