@@ -267,6 +267,18 @@ class Matcher {
         }
     }
 
+    // An English word that alone names nothing (the keywords of "play a movie" are not "a").
+    bool FunctionWord(size_t start, size_t end) const {
+        static const std::u32string_view kWords[] = {
+            U"a", U"an", U"the", U"some", U"any", U"my", U"it", U"this", U"that", U"me", U"to",
+            U"for", U"of", U"in", U"on", U"and", U"or", U"is", U"are", U"you", U"i"};
+        const std::u32string_view piece = text_.substr(start, end - start);
+        for (std::u32string_view w : kWords)
+            if (piece == w)
+                return true;
+        return false;
+    }
+
     void FreeText(const Pattern &p, uint32_t pc, uint32_t slot, size_t start, float score,
                   bool asciiOnly) {
         if (IsAsciiAlnum(text_[start]) && start > 0 && IsAsciiAlnum(text_[start - 1]))
@@ -290,6 +302,8 @@ class Matcher {
             // A free text does not begin or end with the particle 的: it belongs to the words
             // around (浦东的酒店 names no hotel 浦东的).
             if (c == U'的' || text_[start] == U'的')
+                continue;
+            if (FunctionWord(start, end))
                 continue;
             const float single = end - start == 1 && c >= 0x80 ? kOneCharacterCost : 0;
             captures_.push_back({static_cast<int>(slot), start, end, nullptr});
