@@ -28,7 +28,8 @@ constexpr double kGoalP99Ms = 5.0;
 
 std::vector<std::string> Requests() {
     std::vector<std::string> requests;
-    for (const char *set : {"commands-dev.tsv", "commands-heldout.tsv", "commands-heldout2.tsv"}) {
+    for (const char *set : {"commands-dev.tsv", "commands-heldout.tsv", "commands-heldout2.tsv",
+                            "commands-heldout3.tsv"}) {
         std::ifstream in(std::string(SEMANTIC_SETS_DIR) + "/" + set);
         std::string line;
         while (std::getline(in, line))

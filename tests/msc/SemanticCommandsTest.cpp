@@ -143,4 +143,8 @@ TEST(SemanticCommands, SecondHeldOutSetMeetsTheGoal) {
     EXPECT_GE(RunSet("commands-heldout2.tsv"), kGoal);
 }
 
+TEST(SemanticCommands, ThirdHeldOutSetMeetsTheGoal) {
+    EXPECT_GE(RunSet("commands-heldout3.tsv"), kGoal);
+}
+
 }  // namespace
