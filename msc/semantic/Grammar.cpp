@@ -540,7 +540,14 @@ class GrammarReader {
                     return Fail("expected {PATH:TYPE}");
                 item.kind = Node::kSlot;
                 item.slot.path = std::string(appbase::Trim(inside.substr(0, colon)));
-                const std::string type(appbase::Trim(inside.substr(colon + 1)));
+                std::string type(appbase::Trim(inside.substr(colon + 1)));
+                const size_t said = type.find(':');
+                if (said != std::string::npos) {
+                    if (appbase::Trim(std::string_view(type).substr(said + 1)) != "said")
+                        return Fail("expected {PATH:TYPE} or {PATH:TYPE:said}");
+                    item.slot.said = true;
+                    type = std::string(appbase::Trim(std::string_view(type).substr(0, said)));
+                }
                 if (!ValidPath(item.slot.path) || item.slot.path[0] == '@')
                     return Fail("'" + item.slot.path + "' is no slot path");
                 item.slot.type = TypeOf(type);

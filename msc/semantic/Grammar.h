@@ -44,6 +44,7 @@ struct Program {
 struct SlotSpec {
     std::string path;  // "startLoc.city"
     int type = kTypeText;
+    bool said = false;  // {path:type:said}: the slot takes the words as said, not the table's value
 };
 
 // A value on the right of '=': a constant, $path, find(table, $path, fallback) or

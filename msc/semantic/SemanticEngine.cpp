@@ -40,7 +40,7 @@ struct Candidate {
 struct Capture {
     int slot;
     size_t start, end;
-    const std::string *value;  // null for free text
+    const std::string *value;  // null: the words as said (free text, {path:type:said})
 };
 
 class Matcher {
@@ -242,8 +242,9 @@ class Matcher {
             }
             // The candidates stay where they are: the cache is filled once per position.
             const std::vector<Candidate> &candidates = Candidates(type, at);
+            const bool said = p.slots[in.a].said;
             for (const Candidate &c : candidates) {
-                captures_.push_back({static_cast<int>(in.a), at, c.end, &c.value});
+                captures_.push_back({static_cast<int>(in.a), at, c.end, said ? nullptr : &c.value});
                 Step(p, pc + 1, c.end, score + c.score);
                 captures_.pop_back();
             }

@@ -176,6 +176,8 @@ TEST_F(GrammarFolder, BrokenGrammarsAreRefusedNamingFileAndLine) {
         {head + "lexicon more = missing.tsv\n", "semantic.grammar:3: missing.tsv: cannot be read"},
         {head + "lexicon text = sites.tsv\n", "'text' is a built-in slot type"},
         {head + "service flight\n  pattern 去 北京 => startLoc.city\n", "expected PATH = VALUE"},
+        {head + "service website\n  pattern 打开 {url:site:value}\n",
+         "semantic.grammar:4: expected {PATH:TYPE} or {PATH:TYPE:said}"},
         {head, "semantic.grammar: has no pattern"},
     };
     for (const Case &c : cases) {
@@ -223,6 +225,7 @@ TEST_F(GrammarFolder, PatternsFillersAssignmentsAndDefaults) {
                    "service website\n"
                    "  default @webPage.url = $url\n"
                    "  pattern 打开 {url:site}\n"
+                   "  pattern 上 {url:site:said}\n"
                    "service translation\n"
                    "  default source = script($content, zh, en)\n"
                    "  pattern 翻译 {content:text} => target = fr\n"
@@ -250,6 +253,8 @@ TEST_F(GrammarFolder, PatternsFillersAssignmentsAndDefaults) {
     a = Ask("打开baidu");
     EXPECT_EQ(a["webPage"]["url"], "https://www.baidu.com");
     EXPECT_EQ(a["semantic"]["slots"]["url"], "https://www.baidu.com");
+    // :said keeps the words of the request instead of the phrase's value.
+    EXPECT_EQ(Ask("上 Baidu")["semantic"]["slots"]["url"], "Baidu");
     a = Ask("翻译 Good Morning");
     EXPECT_EQ(a["semantic"]["slots"], Parse(R"({"content":"Good Morning","source":"en","target":"fr"})"));
     EXPECT_EQ(Ask("翻译你好")["semantic"]["slots"]["source"], "zh");
