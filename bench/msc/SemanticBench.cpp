@@ -106,15 +106,16 @@ int main(int argc, char **argv) {
     const double worst = *std::max_element(cpu.begin(), cpu.end());
     double load[1] = {0};
     getloadavg(load, 1);
-    std::printf("semantic_bench: %zu requests x %d rounds, data %s\n", requests.size(), rounds, dir);
+    std::printf("semantic_bench: %zu requests x %d rounds, data %s\n", requests.size(), rounds,
+                dir);
     std::printf("  load          %8.1f ms\n", loadMs);
     std::printf("  answers/s     %8.0f (one thread, wall clock, load average %.1f)\n",
                 latencies.size() / (totalMs / 1000), load[0]);
     std::printf("  processor time of one request:\n");
     std::printf("  median        %8.3f ms   (normalising alone %.4f ms, %.0fx)\n", p50,
                 Percentile(baseline, 0.50), p50 / std::max(1e-6, Percentile(baseline, 0.50)));
-    std::printf("  99th pct      %8.3f ms   goal < %.1f ms: %.2f of the goal, %s\n", p99, kGoalP99Ms,
-                p99 / kGoalP99Ms, p99 < kGoalP99Ms ? "met" : "MISSED");
+    std::printf("  99th pct      %8.3f ms   goal < %.1f ms: %.2f of the goal, %s\n", p99,
+                kGoalP99Ms, p99 / kGoalP99Ms, p99 < kGoalP99Ms ? "met" : "MISSED");
     std::printf("  worst         %8.3f ms\n", worst);
     std::printf("  wall clock: median %.3f ms, 99th pct %.3f ms, worst %.3f ms\n",
                 Percentile(latencies, 0.5), Percentile(latencies, 0.99),

@@ -122,17 +122,30 @@ struct Reader {
         }
         auto digit = [](char32_t c) -> int {
             switch (c) {
-            case U'零': case U'〇': return 0;
-            case U'一': return 1;
-            case U'二': case U'两': return 2;
-            case U'三': return 3;
-            case U'四': return 4;
-            case U'五': return 5;
-            case U'六': return 6;
-            case U'七': return 7;
-            case U'八': return 8;
-            case U'九': return 9;
-            default: return -1;
+                case U'零':
+                case U'〇':
+                    return 0;
+                case U'一':
+                    return 1;
+                case U'二':
+                case U'两':
+                    return 2;
+                case U'三':
+                    return 3;
+                case U'四':
+                    return 4;
+                case U'五':
+                    return 5;
+                case U'六':
+                    return 6;
+                case U'七':
+                    return 7;
+                case U'八':
+                    return 8;
+                case U'九':
+                    return 9;
+                default:
+                    return -1;
             }
         };
         size_t i = pos;
@@ -192,13 +205,14 @@ struct Reader {
             return end;
         }
         static const std::u32string_view kUnits[] = {
-            U"one", U"two", U"three", U"four", U"five", U"six", U"seven", U"eight", U"nine",
-            U"ten", U"eleven", U"twelve", U"thirteen", U"fourteen", U"fifteen", U"sixteen",
-            U"seventeen", U"eighteen", U"nineteen"};
+            U"one",     U"two",     U"three",     U"four",     U"five",    U"six",      U"seven",
+            U"eight",   U"nine",    U"ten",       U"eleven",   U"twelve",  U"thirteen", U"fourteen",
+            U"fifteen", U"sixteen", U"seventeen", U"eighteen", U"nineteen"};
         static const std::u32string_view kOrdinals[] = {
-            U"first", U"second", U"third", U"fourth", U"fifth", U"sixth", U"seventh", U"eighth",
-            U"ninth", U"tenth", U"eleventh", U"twelfth", U"thirteenth", U"fourteenth",
-            U"fifteenth", U"sixteenth", U"seventeenth", U"eighteenth", U"nineteenth"};
+            U"first",     U"second",      U"third",      U"fourth",     U"fifth",
+            U"sixth",     U"seventh",     U"eighth",     U"ninth",      U"tenth",
+            U"eleventh",  U"twelfth",     U"thirteenth", U"fourteenth", U"fifteenth",
+            U"sixteenth", U"seventeenth", U"eighteenth", U"nineteenth"};
         auto unit = [&](size_t at, int *v) {
             size_t best = kNone;
             for (int k = 0; k < 19; ++k) {
@@ -232,14 +246,13 @@ struct Reader {
     }
 };
 
-const std::u32string_view kEnglishWeekdays[] = {U"monday", U"tuesday", U"wednesday", U"thursday",
+const std::u32string_view kEnglishWeekdays[] = {U"monday", U"tuesday",  U"wednesday", U"thursday",
                                                 U"friday", U"saturday", U"sunday"};
-const std::u32string_view kEnglishMonths[] = {
-    U"january", U"february", U"march", U"april", U"may", U"june", U"july", U"august",
-    U"september", U"october", U"november", U"december"};
-const std::u32string_view kEnglishMonthsShort[] = {U"jan", U"feb", U"mar", U"apr", U"may",
-                                                   U"jun", U"jul", U"aug", U"sep", U"oct",
-                                                   U"nov", U"dec"};
+const std::u32string_view kEnglishMonths[] = {U"january",   U"february", U"march",    U"april",
+                                              U"may",       U"june",     U"july",     U"august",
+                                              U"september", U"october",  U"november", U"december"};
+const std::u32string_view kEnglishMonthsShort[] = {U"jan", U"feb", U"mar", U"apr", U"may", U"jun",
+                                                   U"jul", U"aug", U"sep", U"oct", U"nov", U"dec"};
 
 class DateFinder {
   public:
@@ -288,10 +301,10 @@ class DateFinder {
     }
 
     size_t TimeOfDay(size_t pos) const {
-        size_t end = r_.AnyWord(pos, {U"上午", U"下午", U"中午", U"晚上", U"早上", U"傍晚",
-                                      U"凌晨", U"早晨", U"夜里", U"夜间", U"晚间", U"白天",
-                                      U"一早", U"早", U"晚", U"夜", U"morning", U"afternoon",
-                                      U"evening", U"night", U"noon"});
+        size_t end = r_.AnyWord(
+            pos, {U"上午", U"下午", U"中午",    U"晚上",      U"早上",    U"傍晚",  U"凌晨",
+                  U"早晨", U"夜里", U"夜间",    U"晚间",      U"白天",    U"一早",  U"早",
+                  U"晚",   U"夜",   U"morning", U"afternoon", U"evening", U"night", U"noon"});
         if (end == kNone) {
             size_t in = r_.Word(r_.Word(pos, U"in"), U"the");
             end = r_.AnyWord(in, {U"morning", U"afternoon", U"evening"});
@@ -317,19 +330,24 @@ class DateFinder {
             std::u32string_view text;
             int month, day;
         };
-        static const Day kDays[] = {
-            {U"元旦", 1, 1},        {U"情人节", 2, 14},     {U"妇女节", 3, 8},
-            {U"三八节", 3, 8},      {U"植树节", 3, 12},     {U"愚人节", 4, 1},
-            {U"劳动节", 5, 1},      {U"五一", 5, 1},        {U"五一劳动节", 5, 1},
-            {U"青年节", 5, 4},      {U"儿童节", 6, 1},      {U"六一", 6, 1},
-            {U"六一儿童节", 6, 1},  {U"建党节", 7, 1},      {U"建军节", 8, 1},
-            {U"教师节", 9, 10},     {U"国庆", 10, 1},       {U"国庆节", 10, 1},
-            {U"十一", 10, 1},       {U"万圣节", 10, 31},    {U"光棍节", 11, 11},
-            {U"双十一", 11, 11},    {U"平安夜", 12, 24},    {U"圣诞", 12, 25},
-            {U"圣诞节", 12, 25},    {U"new years day", 1, 1}, {U"new year", 1, 1},
-            {U"valentines day", 2, 14}, {U"may day", 5, 1}, {U"national day", 10, 1},
-            {U"halloween", 10, 31}, {U"christmas eve", 12, 24}, {U"christmas", 12, 25},
-            {U"christmas day", 12, 25}, {U"new years eve", 12, 31}};
+        static const Day kDays[] = {{U"元旦", 1, 1},           {U"情人节", 2, 14},
+                                    {U"妇女节", 3, 8},         {U"三八节", 3, 8},
+                                    {U"植树节", 3, 12},        {U"愚人节", 4, 1},
+                                    {U"劳动节", 5, 1},         {U"五一", 5, 1},
+                                    {U"五一劳动节", 5, 1},     {U"青年节", 5, 4},
+                                    {U"儿童节", 6, 1},         {U"六一", 6, 1},
+                                    {U"六一儿童节", 6, 1},     {U"建党节", 7, 1},
+                                    {U"建军节", 8, 1},         {U"教师节", 9, 10},
+                                    {U"国庆", 10, 1},          {U"国庆节", 10, 1},
+                                    {U"十一", 10, 1},          {U"万圣节", 10, 31},
+                                    {U"光棍节", 11, 11},       {U"双十一", 11, 11},
+                                    {U"平安夜", 12, 24},       {U"圣诞", 12, 25},
+                                    {U"圣诞节", 12, 25},       {U"new years day", 1, 1},
+                                    {U"new year", 1, 1},       {U"valentines day", 2, 14},
+                                    {U"may day", 5, 1},        {U"national day", 10, 1},
+                                    {U"halloween", 10, 31},    {U"christmas eve", 12, 24},
+                                    {U"christmas", 12, 25},    {U"christmas day", 12, 25},
+                                    {U"new years eve", 12, 31}};
         for (const Day &d : kDays) {
             size_t end = r_.Word(pos, d.text);
             if (end == kNone)
@@ -352,13 +370,29 @@ class DateFinder {
             std::u32string_view text;
             int offset;
         };
-        static const Word kWords[] = {
-            {U"今天", 0},   {U"今日", 0},    {U"今儿", 0},   {U"今儿个", 0},     {U"今晚", 0},
-            {U"明天", 1},   {U"明日", 1},    {U"明儿", 1},   {U"明儿个", 1},     {U"明早", 1},
-            {U"明晚", 1},   {U"后天", 2},    {U"后日", 2},   {U"大后天", 3},     {U"大后日", 3},
-            {U"昨天", -1},  {U"today", 0},   {U"tonight", 0}, {U"tomorrow", 1},
-            {U"tmrw", 1},   {U"day after tomorrow", 2}, {U"the day after tomorrow", 2},
-            {U"yesterday", -1}};
+        static const Word kWords[] = {{U"今天", 0},
+                                      {U"今日", 0},
+                                      {U"今儿", 0},
+                                      {U"今儿个", 0},
+                                      {U"今晚", 0},
+                                      {U"明天", 1},
+                                      {U"明日", 1},
+                                      {U"明儿", 1},
+                                      {U"明儿个", 1},
+                                      {U"明早", 1},
+                                      {U"明晚", 1},
+                                      {U"后天", 2},
+                                      {U"后日", 2},
+                                      {U"大后天", 3},
+                                      {U"大后日", 3},
+                                      {U"昨天", -1},
+                                      {U"today", 0},
+                                      {U"tonight", 0},
+                                      {U"tomorrow", 1},
+                                      {U"tmrw", 1},
+                                      {U"day after tomorrow", 2},
+                                      {U"the day after tomorrow", 2},
+                                      {U"yesterday", -1}};
         for (const Word &w : kWords)
             Emit(r_.Word(pos, w.text), AddDays(today_, w.offset));
     }
@@ -404,17 +438,16 @@ class DateFinder {
             int weeks;
         };
         static const Prefix kPrefixes[] = {
-            {U"", -1},       {U"这", 0},      {U"这个", 0},       {U"本", 0},
-            {U"下", 1},      {U"下个", 1},    {U"下一个", 1},     {U"下一", 1},
-            {U"下下", 2},    {U"下下个", 2}};
+            {U"", -1},    {U"这", 0},     {U"这个", 0}, {U"本", 0},   {U"下", 1},
+            {U"下个", 1}, {U"下一个", 1}, {U"下一", 1}, {U"下下", 2}, {U"下下个", 2}};
         for (const Prefix &p : kPrefixes) {
             size_t at = p.text.empty() ? pos : r_.Word(pos, p.text);
             size_t week = r_.AnyWord(at, {U"周", U"星期", U"礼拜"});
             if (week == kNone)
                 continue;
-            static const std::u32string_view kDays[] = {U"一", U"二", U"三", U"四", U"五",
-                                                        U"六", U"日", U"天", U"末", U"1",
-                                                        U"2", U"3", U"4", U"5", U"6", U"7"};
+            static const std::u32string_view kDays[] = {U"一", U"二", U"三", U"四", U"五", U"六",
+                                                        U"日", U"天", U"末", U"1",  U"2",  U"3",
+                                                        U"4",  U"5",  U"6",  U"7"};
             static const int kDayNumbers[] = {1, 2, 3, 4, 5, 6, 7, 7, 6, 1, 2, 3, 4, 5, 6, 7};
             int index = -1;
             size_t end = kNone;
@@ -455,10 +488,11 @@ class DateFinder {
             at = end;
         }
         int index = -1;
-        size_t day = r_.AnyWord(at, {kEnglishWeekdays[0], kEnglishWeekdays[1], kEnglishWeekdays[2],
-                                     kEnglishWeekdays[3], kEnglishWeekdays[4], kEnglishWeekdays[5],
-                                     kEnglishWeekdays[6]},
-                                &index);
+        size_t day = r_.AnyWord(
+            at,
+            {kEnglishWeekdays[0], kEnglishWeekdays[1], kEnglishWeekdays[2], kEnglishWeekdays[3],
+             kEnglishWeekdays[4], kEnglishWeekdays[5], kEnglishWeekdays[6]},
+            &index);
         if (day != kNone) {
             Emit(day, weeks < 0 ? Coming(index + 1) : OfWeek(index + 1, weeks));
             return;
@@ -553,19 +587,20 @@ class DateFinder {
 
     size_t EnglishMonth(size_t pos, int *month) const {
         int index = -1;
-        size_t end = r_.AnyWord(pos, {kEnglishMonths[0], kEnglishMonths[1], kEnglishMonths[2],
-                                      kEnglishMonths[3], kEnglishMonths[4], kEnglishMonths[5],
-                                      kEnglishMonths[6], kEnglishMonths[7], kEnglishMonths[8],
-                                      kEnglishMonths[9], kEnglishMonths[10], kEnglishMonths[11]},
-                                &index);
+        size_t end = r_.AnyWord(
+            pos,
+            {kEnglishMonths[0], kEnglishMonths[1], kEnglishMonths[2], kEnglishMonths[3],
+             kEnglishMonths[4], kEnglishMonths[5], kEnglishMonths[6], kEnglishMonths[7],
+             kEnglishMonths[8], kEnglishMonths[9], kEnglishMonths[10], kEnglishMonths[11]},
+            &index);
         if (end == kNone)
-            end = r_.AnyWord(pos, {kEnglishMonthsShort[0], kEnglishMonthsShort[1],
-                                   kEnglishMonthsShort[2], kEnglishMonthsShort[3],
-                                   kEnglishMonthsShort[5], kEnglishMonthsShort[6],
-                                   kEnglishMonthsShort[7], kEnglishMonthsShort[8],
-                                   U"sept", kEnglishMonthsShort[9], kEnglishMonthsShort[10],
-                                   kEnglishMonthsShort[11]},
-                             &index);
+            end = r_.AnyWord(
+                pos,
+                {kEnglishMonthsShort[0], kEnglishMonthsShort[1], kEnglishMonthsShort[2],
+                 kEnglishMonthsShort[3], kEnglishMonthsShort[5], kEnglishMonthsShort[6],
+                 kEnglishMonthsShort[7], kEnglishMonthsShort[8], U"sept", kEnglishMonthsShort[9],
+                 kEnglishMonthsShort[10], kEnglishMonthsShort[11]},
+                &index);
         else {
             *month = index + 1;
             return end;

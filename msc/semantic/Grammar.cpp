@@ -12,10 +12,9 @@
 
 namespace msc::semantic {
 
-const char *const kServiceNames[14] = {"website", "map",       "stock",       "weather",
-                                       "restaurant", "flight", "train",       "translation",
-                                       "video",   "music",     "hotel",       "websearch",
-                                       "cookbook", "buy_goods"};
+const char *const kServiceNames[14] = {
+    "website",     "map",   "stock", "weather", "restaurant", "flight",   "train",
+    "translation", "video", "music", "hotel",   "websearch",  "cookbook", "buy_goods"};
 
 namespace {
 
@@ -113,8 +112,8 @@ class GrammarReader {
 
   private:
     bool Fail(const std::string &file, int line, const std::string &message) {
-        *error_ = line > 0 ? file + ":" + std::to_string(line) + ": " + message
-                           : file + ": " + message;
+        *error_ =
+            line > 0 ? file + ":" + std::to_string(line) + ": " + message : file + ": " + message;
         return false;
     }
     bool Fail(const std::string &message) { return Fail(file_, line_, message); }
@@ -123,7 +122,8 @@ class GrammarReader {
     bool Statement(std::string_view s) {
         const size_t blank = s.find_first_of(" \t");
         const std::string keyword(s.substr(0, blank));
-        std::string_view rest = blank == std::string_view::npos ? "" : appbase::Trim(s.substr(blank));
+        std::string_view rest =
+            blank == std::string_view::npos ? "" : appbase::Trim(s.substr(blank));
         if (keyword == "gazetteer" || keyword == "lexicon")
             return TableStatement(keyword == "gazetteer", rest);
         if (keyword == "define")
@@ -211,8 +211,9 @@ class GrammarReader {
             const int line = static_cast<int>(i + 1);
             std::vector<std::string> f = Split(lines[i], '\t');
             if (f.size() != 7)
-                return Fail(file, line, "expected 7 fields separated by tabs, found " +
-                                            std::to_string(f.size()));
+                return Fail(
+                    file, line,
+                    "expected 7 fields separated by tabs, found " + std::to_string(f.size()));
             float weight = 0;
             if (f[1] == "municipality" || f[1] == "region" || f[1] == "prefecture")
                 weight = 1.0f;
@@ -288,8 +289,9 @@ class GrammarReader {
                     return Fail(file, line, "an empty phrase");
                 const PhraseTable::Entry *old = nullptr;
                 if (!table->Add(normal, entry, &old))
-                    return Fail(file, line, "'" + phrase + "' already stands for '" + old->value +
-                                                "' (" + old->where + ")");
+                    return Fail(file, line,
+                                "'" + phrase + "' already stands for '" + old->value + "' (" +
+                                    old->where + ")");
             }
         }
         return true;
@@ -303,7 +305,8 @@ class GrammarReader {
             return false;
         const std::string key = ScopedName(std::string(name));
         if (macros_.count(key))
-            return Fail("<" + std::string(name) + "> is defined twice (" + macros_[key].where + ")");
+            return Fail("<" + std::string(name) + "> is defined twice (" + macros_[key].where +
+                        ")");
         Node node;
         if (!ParseExpression(expr, &node))
             return false;
@@ -423,9 +426,11 @@ class GrammarReader {
             return ParseReference(text, &v->path);
         }
         const size_t open = text.find('(');
-        const std::string_view function = open == std::string_view::npos ? "" : text.substr(0, open);
+        const std::string_view function =
+            open == std::string_view::npos ? "" : text.substr(0, open);
         if ((function == "find" || function == "script") && text.back() == ')') {
-            std::vector<std::string> args = Split(text.substr(open + 1, text.size() - open - 2), ',');
+            std::vector<std::string> args =
+                Split(text.substr(open + 1, text.size() - open - 2), ',');
             if (args.size() != 3)
                 return Fail(std::string(function) + "(...) takes three arguments");
             if (function == "find") {
@@ -589,25 +594,25 @@ class GrammarReader {
     // Whether every match of `n` takes a literal or a typed slot (not only free text).
     bool Anchored(const Node &n, int depth) const {
         switch (n.kind) {
-        case Node::kLiteral:
-            return true;
-        case Node::kSlot:
-            return n.slot.type != kTypeText;
-        case Node::kOptional:
-        case Node::kRepeat:
-            return false;
-        case Node::kMacro:
-            return depth < kMaxMacroDepth && Anchored(macros_.at(n.macro).node, depth + 1);
-        case Node::kSequence:
-            for (const Node &k : n.kids)
-                if (Anchored(k, depth))
-                    return true;
-            return false;
-        case Node::kChoice:
-            for (const Node &k : n.kids)
-                if (!Anchored(k, depth))
-                    return false;
-            return true;
+            case Node::kLiteral:
+                return true;
+            case Node::kSlot:
+                return n.slot.type != kTypeText;
+            case Node::kOptional:
+            case Node::kRepeat:
+                return false;
+            case Node::kMacro:
+                return depth < kMaxMacroDepth && Anchored(macros_.at(n.macro).node, depth + 1);
+            case Node::kSequence:
+                for (const Node &k : n.kids)
+                    if (Anchored(k, depth))
+                        return true;
+                return false;
+            case Node::kChoice:
+                for (const Node &k : n.kids)
+                    if (!Anchored(k, depth))
+                        return false;
+                return true;
         }
         return false;
     }
@@ -615,95 +620,96 @@ class GrammarReader {
     // Literals one of which every match contains; empty when there is no such set.
     std::vector<std::u32string> Anchors(const Node &n, int depth) const {
         switch (n.kind) {
-        case Node::kLiteral:
-            return {n.literal};
-        case Node::kMacro:
-            return depth < kMaxMacroDepth ? Anchors(macros_.at(n.macro).node, depth + 1)
-                                          : std::vector<std::u32string>{};
-        case Node::kSequence: {
-            std::vector<std::u32string> best;
-            for (const Node &k : n.kids) {
-                std::vector<std::u32string> a = Anchors(k, depth);
-                if (!a.empty() && (best.empty() || a.size() < best.size()))
-                    best = std::move(a);
+            case Node::kLiteral:
+                return {n.literal};
+            case Node::kMacro:
+                return depth < kMaxMacroDepth ? Anchors(macros_.at(n.macro).node, depth + 1)
+                                              : std::vector<std::u32string>{};
+            case Node::kSequence: {
+                std::vector<std::u32string> best;
+                for (const Node &k : n.kids) {
+                    std::vector<std::u32string> a = Anchors(k, depth);
+                    if (!a.empty() && (best.empty() || a.size() < best.size()))
+                        best = std::move(a);
+                }
+                return best;
             }
-            return best;
-        }
-        case Node::kChoice: {
-            std::vector<std::u32string> all;
-            for (const Node &k : n.kids) {
-                std::vector<std::u32string> a = Anchors(k, depth);
-                if (a.empty())
-                    return {};
-                all.insert(all.end(), a.begin(), a.end());
+            case Node::kChoice: {
+                std::vector<std::u32string> all;
+                for (const Node &k : n.kids) {
+                    std::vector<std::u32string> a = Anchors(k, depth);
+                    if (a.empty())
+                        return {};
+                    all.insert(all.end(), a.begin(), a.end());
+                }
+                return all;
             }
-            return all;
-        }
-        default:
-            return {};
+            default:
+                return {};
         }
     }
 
     bool Compile(const Node &n, Pattern *pattern, Program *program, int depth) {
         std::vector<Instruction> &code = program->code;
         switch (n.kind) {
-        case Node::kLiteral:
-            code.push_back({Instruction::kLiteral, static_cast<uint32_t>(program->literals.size())});
-            program->literals.push_back(n.literal);
-            program->literalUnits.push_back(TextUnits(n.literal));
-            return true;
-        case Node::kSlot:
-            if (!pattern)
-                return Fail("filler words cannot hold a slot");
-            code.push_back({Instruction::kSlot, static_cast<uint32_t>(pattern->slots.size())});
-            pattern->slots.push_back(n.slot);
-            return true;
-        case Node::kMacro: {
-            if (depth >= kMaxMacroDepth)
-                return Fail("<" + n.macro + "> refers to itself");
-            return Compile(macros_.at(n.macro).node, pattern, program, depth + 1);
-        }
-        case Node::kSequence:
-            for (const Node &k : n.kids)
-                if (!Compile(k, pattern, program, depth))
-                    return false;
-            return true;
-        case Node::kOptional: {
-            const size_t split = code.size();
-            code.push_back({Instruction::kSplit, static_cast<uint32_t>(split + 1)});
-            if (!Compile(n.kids[0], pattern, program, depth))
-                return false;
-            code[split].b = static_cast<uint32_t>(code.size());
-            return true;
-        }
-        case Node::kRepeat: {
-            // Every pass takes at least one character (no part of a pattern matches nothing),
-            // so the loop ends; the matcher's memo cuts repeated states.
-            const size_t split = code.size();
-            code.push_back({Instruction::kSplit, static_cast<uint32_t>(split + 1)});
-            if (!Compile(n.kids[0], pattern, program, depth))
-                return false;
-            code.push_back({Instruction::kJump, static_cast<uint32_t>(split)});
-            code[split].b = static_cast<uint32_t>(code.size());
-            return true;
-        }
-        case Node::kChoice: {
-            std::vector<size_t> jumps;
-            for (size_t i = 0; i + 1 < n.kids.size(); ++i) {
+            case Node::kLiteral:
+                code.push_back(
+                    {Instruction::kLiteral, static_cast<uint32_t>(program->literals.size())});
+                program->literals.push_back(n.literal);
+                program->literalUnits.push_back(TextUnits(n.literal));
+                return true;
+            case Node::kSlot:
+                if (!pattern)
+                    return Fail("filler words cannot hold a slot");
+                code.push_back({Instruction::kSlot, static_cast<uint32_t>(pattern->slots.size())});
+                pattern->slots.push_back(n.slot);
+                return true;
+            case Node::kMacro: {
+                if (depth >= kMaxMacroDepth)
+                    return Fail("<" + n.macro + "> refers to itself");
+                return Compile(macros_.at(n.macro).node, pattern, program, depth + 1);
+            }
+            case Node::kSequence:
+                for (const Node &k : n.kids)
+                    if (!Compile(k, pattern, program, depth))
+                        return false;
+                return true;
+            case Node::kOptional: {
                 const size_t split = code.size();
                 code.push_back({Instruction::kSplit, static_cast<uint32_t>(split + 1)});
-                if (!Compile(n.kids[i], pattern, program, depth))
+                if (!Compile(n.kids[0], pattern, program, depth))
                     return false;
-                jumps.push_back(code.size());
-                code.push_back({Instruction::kJump});
                 code[split].b = static_cast<uint32_t>(code.size());
+                return true;
             }
-            if (!Compile(n.kids.back(), pattern, program, depth))
-                return false;
-            for (size_t j : jumps)
-                code[j].a = static_cast<uint32_t>(code.size());
-            return true;
-        }
+            case Node::kRepeat: {
+                // Every pass takes at least one character (no part of a pattern matches nothing),
+                // so the loop ends; the matcher's memo cuts repeated states.
+                const size_t split = code.size();
+                code.push_back({Instruction::kSplit, static_cast<uint32_t>(split + 1)});
+                if (!Compile(n.kids[0], pattern, program, depth))
+                    return false;
+                code.push_back({Instruction::kJump, static_cast<uint32_t>(split)});
+                code[split].b = static_cast<uint32_t>(code.size());
+                return true;
+            }
+            case Node::kChoice: {
+                std::vector<size_t> jumps;
+                for (size_t i = 0; i + 1 < n.kids.size(); ++i) {
+                    const size_t split = code.size();
+                    code.push_back({Instruction::kSplit, static_cast<uint32_t>(split + 1)});
+                    if (!Compile(n.kids[i], pattern, program, depth))
+                        return false;
+                    jumps.push_back(code.size());
+                    code.push_back({Instruction::kJump});
+                    code[split].b = static_cast<uint32_t>(code.size());
+                }
+                if (!Compile(n.kids.back(), pattern, program, depth))
+                    return false;
+                for (size_t j : jumps)
+                    code[j].a = static_cast<uint32_t>(code.size());
+                return true;
+            }
         }
         return false;
     }

@@ -51,9 +51,9 @@ struct SlotSpec {
 // script($path, if-Chinese, otherwise).
 struct ValueExpr {
     enum Kind { kConstant, kReference, kFind, kScript } kind = kConstant;
-    std::string text;      // constant, or the fallback of find
-    std::string path;      // the slot path referred to
-    int table = -1;        // find: the phrase table
+    std::string text;  // constant, or the fallback of find
+    std::string path;  // the slot path referred to
+    int table = -1;    // find: the phrase table
     std::string ifHan, otherwise;
 };
 
@@ -85,9 +85,9 @@ class Grammar {
 
     std::vector<Service> services;
     std::vector<Pattern> patterns;
-    std::vector<PhraseTable> tables;            // slot type kFirstTableType + i
-    std::vector<std::string> typeNames;         // by type number
-    Program lead, tail;                         // filler words before and after a request
+    std::vector<PhraseTable> tables;     // slot type kFirstTableType + i
+    std::vector<std::string> typeNames;  // by type number
+    Program lead, tail;                  // filler words before and after a request
 
   private:
     friend class GrammarReader;

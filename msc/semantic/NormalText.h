@@ -1,7 +1,7 @@
 // NormalText: a request as the semantic matcher reads it. Lower case, full-width forms folded to
 // ASCII, punctuation gone, Chinese runs without blanks and English words one blank apart, so that
-// "明天，北京到上海的机票！" and "明天 北京到上海的机票" read alike, and "Weather in  Shanghai?" reads
-// "weather in shanghai". Grammar literals and phrase tables are normalised the same way.
+// "明天，北京到上海的机票！" and "明天 北京到上海的机票" read alike, and "Weather in  Shanghai?"
+// reads "weather in shanghai". Grammar literals and phrase tables are normalised the same way.
 #pragma once
 
 #include <string>

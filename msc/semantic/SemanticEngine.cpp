@@ -104,24 +104,24 @@ class Matcher {
         (*seen)[key] = 1;
         const Instruction &in = program.code[pc];
         switch (in.op) {
-        case Instruction::kLiteral: {
-            size_t end;
-            if (LiteralAt(program.literals[in.a], SkipBlank(pos), &end))
-                FillerEnds(program, pc + 1, end, ends, seen);
-            break;
-        }
-        case Instruction::kSplit:
-            FillerEnds(program, in.a, pos, ends, seen);
-            FillerEnds(program, in.b, pos, ends, seen);
-            break;
-        case Instruction::kJump:
-            FillerEnds(program, in.a, pos, ends, seen);
-            break;
-        case Instruction::kMatch:
-            ends->push_back(pos);
-            break;
-        case Instruction::kSlot:
-            break;
+            case Instruction::kLiteral: {
+                size_t end;
+                if (LiteralAt(program.literals[in.a], SkipBlank(pos), &end))
+                    FillerEnds(program, pc + 1, end, ends, seen);
+                break;
+            }
+            case Instruction::kSplit:
+                FillerEnds(program, in.a, pos, ends, seen);
+                FillerEnds(program, in.b, pos, ends, seen);
+                break;
+            case Instruction::kJump:
+                FillerEnds(program, in.a, pos, ends, seen);
+                break;
+            case Instruction::kMatch:
+                ends->push_back(pos);
+                break;
+            case Instruction::kSlot:
+                break;
         }
     }
 
@@ -147,7 +147,8 @@ class Matcher {
             for (size_t end : FillersAt(g_.lead, at)) {
                 if (end <= at)
                     continue;
-                const float cost = startCost_[at] + kFillerUnitCost * TextUnits(text_.substr(at, end - at));
+                const float cost =
+                    startCost_[at] + kFillerUnitCost * TextUnits(text_.substr(at, end - at));
                 startCost_[end] = std::min(startCost_[end], cost);
             }
         }
@@ -163,8 +164,9 @@ class Matcher {
                 tailCost_[p] = tailCost_[p + 1];
             for (size_t end : FillersAt(g_.tail, p))
                 if (end > p && tailCost_[end] != none)
-                    tailCost_[p] = std::min(tailCost_[p], tailCost_[end] + kFillerUnitCost *
-                                                              TextUnits(text_.substr(p, end - p)));
+                    tailCost_[p] = std::min(
+                        tailCost_[p],
+                        tailCost_[end] + kFillerUnitCost * TextUnits(text_.substr(p, end - p)));
         }
     }
 
@@ -178,7 +180,8 @@ class Matcher {
             std::vector<DateHit> hits;
             FindDates(text_, pos, today_, &hits);
             for (const DateHit &h : hits)
-                out.push_back({h.end, TextUnits(text_.substr(pos, h.end - pos)), FormatDate(h.date)});
+                out.push_back(
+                    {h.end, TextUnits(text_.substr(pos, h.end - pos)), FormatDate(h.date)});
         } else if (type == kTypeStockCode) {
             // Six digits: Shanghai for 6 and 9, Shenzhen for 0, 2 and 3.
             size_t end = pos;
@@ -187,7 +190,7 @@ class Matcher {
             if (end - pos == 6 && (pos == 0 || !IsAsciiAlnum(text_[pos - 1])) &&
                 (end == n_ || !IsAsciiAlnum(text_[end]))) {
                 const char32_t first = text_[pos];
-                const char *market = first == U'6' || first == U'9'                   ? "sh"
+                const char *market = first == U'6' || first == U'9'                    ? "sh"
                                      : first == U'0' || first == U'2' || first == U'3' ? "sz"
                                                                                        : nullptr;
                 if (market)
@@ -199,17 +202,18 @@ class Matcher {
             table.FindAt(text_, pos, &hits);
             for (const PhraseTable::Hit &h : hits)
                 if (!table.placeNames || !StreetAfter(h.end))
-                    out.push_back({h.end, TextUnits(text_.substr(pos, h.end - pos)) * h.entry->weight,
-                               h.entry->value});
+                    out.push_back({h.end,
+                                   TextUnits(text_.substr(pos, h.end - pos)) * h.entry->weight,
+                                   h.entry->value});
         }
         return out;
     }
 
     // Whether a place name ending at `end` begins a street, station or school name.
     bool StreetAfter(size_t end) const {
-        static const std::u32string_view kWords[] = {U"路", U"街", U"大街", U"大道", U"巷", U"站",
-                                                     U"东路", U"西路", U"南路", U"北路", U"中路",
-                                                     U"大学", U"南站", U"北站", U"东站", U"西站"};
+        static const std::u32string_view kWords[] = {
+            U"路",   U"街",   U"大街", U"大道", U"巷",   U"站",   U"东路", U"西路",
+            U"南路", U"北路", U"中路", U"大学", U"南站", U"北站", U"东站", U"西站"};
         for (std::u32string_view w : kWords)
             if (text_.substr(end, w.size()) == w)
                 return true;
@@ -225,54 +229,55 @@ class Matcher {
         memo = {stamp_, score};
         const Instruction &in = p.program.code[pc];
         switch (in.op) {
-        case Instruction::kLiteral: {
-            size_t end;
-            if (LiteralAt(p.program.literals[in.a], SkipBlank(pos), &end))
-                Step(p, pc + 1, end, score + p.program.literalUnits[in.a]);
-            break;
-        }
-        case Instruction::kSlot: {
-            const size_t at = SkipBlank(pos);
-            if (at >= n_)
-                break;
-            const int type = p.slots[in.a].type;
-            if (type == kTypeText || type == kTypeEnglish) {
-                FreeText(p, pc, in.a, at, score, type == kTypeEnglish);
+            case Instruction::kLiteral: {
+                size_t end;
+                if (LiteralAt(p.program.literals[in.a], SkipBlank(pos), &end))
+                    Step(p, pc + 1, end, score + p.program.literalUnits[in.a]);
                 break;
             }
-            // The candidates stay where they are: the cache is filled once per position.
-            const std::vector<Candidate> &candidates = Candidates(type, at);
-            const bool said = p.slots[in.a].said;
-            for (const Candidate &c : candidates) {
-                captures_.push_back({static_cast<int>(in.a), at, c.end, said ? nullptr : &c.value});
-                Step(p, pc + 1, c.end, score + c.score);
-                captures_.pop_back();
+            case Instruction::kSlot: {
+                const size_t at = SkipBlank(pos);
+                if (at >= n_)
+                    break;
+                const int type = p.slots[in.a].type;
+                if (type == kTypeText || type == kTypeEnglish) {
+                    FreeText(p, pc, in.a, at, score, type == kTypeEnglish);
+                    break;
+                }
+                // The candidates stay where they are: the cache is filled once per position.
+                const std::vector<Candidate> &candidates = Candidates(type, at);
+                const bool said = p.slots[in.a].said;
+                for (const Candidate &c : candidates) {
+                    captures_.push_back(
+                        {static_cast<int>(in.a), at, c.end, said ? nullptr : &c.value});
+                    Step(p, pc + 1, c.end, score + c.score);
+                    captures_.pop_back();
+                }
+                break;
             }
-            break;
-        }
-        case Instruction::kSplit:
-            Step(p, in.a, pos, score);
-            Step(p, in.b, pos, score);
-            break;
-        case Instruction::kJump:
-            Step(p, in.a, pos, score);
-            break;
-        case Instruction::kMatch:
-            if (tailCost_[pos] != std::numeric_limits<float>::infinity() &&
-                score - tailCost_[pos] + p.weight > bestScore + kTie) {
-                bestScore = score - tailCost_[pos] + p.weight;
-                bestPattern = &p;
-                bestCaptures = captures_;
-            }
-            break;
+            case Instruction::kSplit:
+                Step(p, in.a, pos, score);
+                Step(p, in.b, pos, score);
+                break;
+            case Instruction::kJump:
+                Step(p, in.a, pos, score);
+                break;
+            case Instruction::kMatch:
+                if (tailCost_[pos] != std::numeric_limits<float>::infinity() &&
+                    score - tailCost_[pos] + p.weight > bestScore + kTie) {
+                    bestScore = score - tailCost_[pos] + p.weight;
+                    bestPattern = &p;
+                    bestCaptures = captures_;
+                }
+                break;
         }
     }
 
     // An English word that alone names nothing (the keywords of "play a movie" are not "a").
     bool FunctionWord(size_t start, size_t end) const {
         static const std::u32string_view kWords[] = {
-            U"a", U"an", U"the", U"some", U"any", U"my", U"it", U"this", U"that", U"me", U"to",
-            U"for", U"of", U"in", U"on", U"and", U"or", U"is", U"are", U"you", U"i"};
+            U"a",   U"an", U"the", U"some", U"any", U"my", U"it", U"this", U"that", U"me", U"to",
+            U"for", U"of", U"in",  U"on",   U"and", U"or", U"is", U"are",  U"you",  U"i"};
         const std::u32string_view piece = text_.substr(start, end - start);
         for (std::u32string_view w : kWords)
             if (piece == w)
@@ -340,40 +345,40 @@ std::string Evaluate(const Grammar &g, const ValueExpr &v, const Values &values)
         return it == values.end() ? std::string() : it->second;
     };
     switch (v.kind) {
-    case ValueExpr::kConstant:
-        return v.text;
-    case ValueExpr::kReference:
-        return ref();
-    case ValueExpr::kScript: {
-        const std::string text = ref();
-        if (text.empty())
-            return {};
-        for (char32_t c : Utf8ToUtf32(text))
-            if (IsHan(c))
-                return v.ifHan;
-        return v.otherwise;
-    }
-    case ValueExpr::kFind: {
-        // The phrase of the table that ends last in the text (the head of a Chinese noun phrase
-        // comes last: 苹果手机 is a phone), the longest of those.
-        const std::u32string text = NormalisePhrase(ref());
-        const PhraseTable &table = g.tables[v.table];
-        std::vector<PhraseTable::Hit> hits;
-        size_t bestEnd = 0, bestStart = 0;
-        const PhraseTable::Entry *best = nullptr;
-        for (size_t pos = 0; pos < text.size(); ++pos) {
-            hits.clear();
-            table.FindAt(text, pos, &hits);
-            for (const PhraseTable::Hit &h : hits) {
-                if (!best || h.end > bestEnd || (h.end == bestEnd && pos < bestStart)) {
-                    best = h.entry;
-                    bestEnd = h.end;
-                    bestStart = pos;
+        case ValueExpr::kConstant:
+            return v.text;
+        case ValueExpr::kReference:
+            return ref();
+        case ValueExpr::kScript: {
+            const std::string text = ref();
+            if (text.empty())
+                return {};
+            for (char32_t c : Utf8ToUtf32(text))
+                if (IsHan(c))
+                    return v.ifHan;
+            return v.otherwise;
+        }
+        case ValueExpr::kFind: {
+            // The phrase of the table that ends last in the text (the head of a Chinese noun phrase
+            // comes last: 苹果手机 is a phone), the longest of those.
+            const std::u32string text = NormalisePhrase(ref());
+            const PhraseTable &table = g.tables[v.table];
+            std::vector<PhraseTable::Hit> hits;
+            size_t bestEnd = 0, bestStart = 0;
+            const PhraseTable::Entry *best = nullptr;
+            for (size_t pos = 0; pos < text.size(); ++pos) {
+                hits.clear();
+                table.FindAt(text, pos, &hits);
+                for (const PhraseTable::Hit &h : hits) {
+                    if (!best || h.end > bestEnd || (h.end == bestEnd && pos < bestStart)) {
+                        best = h.entry;
+                        bestEnd = h.end;
+                        bestStart = pos;
+                    }
                 }
             }
+            return best ? best->value : v.text;
         }
-        return best ? best->value : v.text;
-    }
     }
     return {};
 }

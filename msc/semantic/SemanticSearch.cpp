@@ -60,8 +60,9 @@ std::string DefaultSemanticDir() {
     }
     // Beside lib/ (the build tree, a prefix with lib/), the installation's own layout (a libdir
     // such as lib/x86_64-linux-gnu), then the installed folder itself.
-    for (const std::string &dir : {libDir + "/../share/msc", libDir + "/" MSC_SEMANTIC_DATA_RELATIVE,
-                                   std::string(MSC_SEMANTIC_DATA_INSTALLED)})
+    for (const std::string &dir :
+         {libDir + "/../share/msc", libDir + "/" MSC_SEMANTIC_DATA_RELATIVE,
+          std::string(MSC_SEMANTIC_DATA_INSTALLED)})
         if (HasGrammar(dir))
             return dir;
     return libDir + "/../share/msc";

@@ -57,7 +57,8 @@ std::vector<Command> ReadSet(const std::string &path) {
     return set;
 }
 
-void Flatten(const Json::Value &v, const std::string &prefix, std::map<std::string, std::string> *out) {
+void Flatten(const Json::Value &v, const std::string &prefix,
+             std::map<std::string, std::string> *out) {
     if (v.isObject()) {
         for (const std::string &name : v.getMemberNames())
             Flatten(v[name], prefix.empty() ? name : prefix + "." + name, out);
@@ -86,7 +87,8 @@ std::string Check(const Command &c, const std::string &answer) {
     if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &root, &errors))
         return "not JSON";
     if (c.service.empty())
-        return root["rc"].asInt() != 0 && !root.isMember("service") ? "" : "understood as a command";
+        return root["rc"].asInt() != 0 && !root.isMember("service") ? ""
+                                                                    : "understood as a command";
     if (root["rc"].asInt() != 0)
         return "not understood";
     if (root["service"].asString() != c.service)
@@ -120,8 +122,8 @@ double RunSet(const std::string &name) {
             ++right;
             ++counts.first;
         } else {
-            std::printf("miss %s:%d %s: %s\n    %s  [%s]\n", name.c_str(), c.line, c.request.c_str(),
-                        wrong.c_str(), a.answer.c_str(), a.where.c_str());
+            std::printf("miss %s:%d %s: %s\n    %s  [%s]\n", name.c_str(), c.line,
+                        c.request.c_str(), wrong.c_str(), a.answer.c_str(), a.where.c_str());
         }
     }
     for (const auto &[service, counts] : byService)

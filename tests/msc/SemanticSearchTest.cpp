@@ -40,7 +40,8 @@ class SemanticSearch : public testing::Test {
     }
 
     void Login(const std::string &extra = "") {
-        std::ofstream(dir_ / "msc.cfg") << "engine = scripted\nscript = s.txt\njournal = j.txt\n" << extra;
+        std::ofstream(dir_ / "msc.cfg") << "engine = scripted\nscript = s.txt\njournal = j.txt\n"
+                                        << extra;
         ASSERT_EQ(MSPLogin(nullptr, nullptr, "appid = 7d3e21a9, work_dir = ."), 0);
     }
 
@@ -93,7 +94,8 @@ TEST_F(SemanticSearch, TheDataFolderOfTheLoginIsUsed) {
         << "lexicon site = sites.tsv\nservice website\n  pattern 打开 {url:site}\n";
     Login("semantic_dir = data\n");
     int error;
-    EXPECT_EQ(Parse(Search("打开测试站", &error))["semantic"]["slots"]["url"], "https://example.test/");
+    EXPECT_EQ(Parse(Search("打开测试站", &error))["semantic"]["slots"]["url"],
+              "https://example.test/");
     EXPECT_EQ(Parse(Search("打开百度", &error))["rc"], 4);
 }
 
@@ -112,8 +114,9 @@ TEST_F(SemanticSearch, AFolderWithoutUsableDataFailsTheSearch) {
 // The program starts one detached worker per answer, so searches overlap.
 TEST_F(SemanticSearch, SearchesOnSeveralThreadsAtOnceGetTheirOwnAnswers) {
     Login();
-    const std::vector<std::string> requests = {"明天北京到上海的机票", "weather in shanghai", "打开百度",
-                                               "放一首周杰伦的晴天", "红烧肉怎么做", "你好"};
+    const std::vector<std::string> requests = {
+        "明天北京到上海的机票", "weather in shanghai", "打开百度",
+        "放一首周杰伦的晴天",   "红烧肉怎么做",        "你好"};
     std::vector<std::string> expected;
     for (const std::string &r : requests) {
         int error;

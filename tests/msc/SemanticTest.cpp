@@ -69,27 +69,48 @@ TEST(SemanticDates, ExpressionsReadRelativeToToday) {
     struct Case {
         const char *text, *date;
     } cases[] = {
-        {"今天", "2025-03-12"},        {"明天", "2025-03-13"},
-        {"后天", "2025-03-14"},        {"大后天", "2025-03-15"},
-        {"周五", "2025-03-14"},        {"星期三", "2025-03-12"},
-        {"这周五", "2025-03-14"},      {"本周一", "2025-03-10"},
-        {"下周五", "2025-03-21"},      {"下个星期一", "2025-03-17"},
-        {"下下周一", "2025-03-24"},    {"周末", "2025-03-15"},
-        {"礼拜天", "2025-03-16"},      {"3月5号", "2026-03-05"},
-        {"三月十五号", "2025-03-15"},  {"十二月三十一日", "2025-12-31"},
-        {"2025年12月1日", "2025-12-01"}, {"二〇二六年一月二号", "2026-01-02"},
-        {"明年3月5号", "2026-03-05"},  {"5号", "2025-04-05"},
-        {"20号", "2025-03-20"},        {"下个月3号", "2025-04-03"},
-        {"三天后", "2025-03-15"},      {"过两天", "2025-03-14"},
-        {"明天下午三点半", "2025-03-13"}, {"今晚", "2025-03-12"},
-        {"国庆节", "2025-10-01"},      {"元旦", "2026-01-01"},
-        {"tomorrow", "2025-03-13"},    {"the day after tomorrow", "2025-03-14"},
-        {"friday", "2025-03-14"},      {"this friday", "2025-03-14"},
-        {"next friday", "2025-03-21"}, {"next week", "2025-03-17"},
-        {"march fifth", "2026-03-05"}, {"march 20th", "2025-03-20"},
-        {"the 25th of april", "2025-04-25"}, {"april twenty first", "2025-04-21"},
-        {"the 25th", "2025-03-25"},    {"in three days", "2025-03-15"},
-        {"tomorrow morning", "2025-03-13"}, {"christmas", "2025-12-25"},
+        {"今天", "2025-03-12"},
+        {"明天", "2025-03-13"},
+        {"后天", "2025-03-14"},
+        {"大后天", "2025-03-15"},
+        {"周五", "2025-03-14"},
+        {"星期三", "2025-03-12"},
+        {"这周五", "2025-03-14"},
+        {"本周一", "2025-03-10"},
+        {"下周五", "2025-03-21"},
+        {"下个星期一", "2025-03-17"},
+        {"下下周一", "2025-03-24"},
+        {"周末", "2025-03-15"},
+        {"礼拜天", "2025-03-16"},
+        {"3月5号", "2026-03-05"},
+        {"三月十五号", "2025-03-15"},
+        {"十二月三十一日", "2025-12-31"},
+        {"2025年12月1日", "2025-12-01"},
+        {"二〇二六年一月二号", "2026-01-02"},
+        {"明年3月5号", "2026-03-05"},
+        {"5号", "2025-04-05"},
+        {"20号", "2025-03-20"},
+        {"下个月3号", "2025-04-03"},
+        {"三天后", "2025-03-15"},
+        {"过两天", "2025-03-14"},
+        {"明天下午三点半", "2025-03-13"},
+        {"今晚", "2025-03-12"},
+        {"国庆节", "2025-10-01"},
+        {"元旦", "2026-01-01"},
+        {"tomorrow", "2025-03-13"},
+        {"the day after tomorrow", "2025-03-14"},
+        {"friday", "2025-03-14"},
+        {"this friday", "2025-03-14"},
+        {"next friday", "2025-03-21"},
+        {"next week", "2025-03-17"},
+        {"march fifth", "2026-03-05"},
+        {"march 20th", "2025-03-20"},
+        {"the 25th of april", "2025-04-25"},
+        {"april twenty first", "2025-04-21"},
+        {"the 25th", "2025-03-25"},
+        {"in three days", "2025-03-15"},
+        {"tomorrow morning", "2025-03-13"},
+        {"christmas", "2025-12-25"},
     };
     for (const Case &c : cases) {
         size_t longest;
@@ -125,8 +146,9 @@ class GrammarFolder : public testing::Test {
         dir_ = fs::temp_directory_path() / ("semantic-test-" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        Write("cities.tsv", "# test gazetteer\n北京\tmunicipality\t北京\t北京市\tbei jing\tpeking\t\n"
-                            "上海\tmunicipality\t上海\t上海市\tshang hai\t\t\n");
+        Write("cities.tsv",
+              "# test gazetteer\n北京\tmunicipality\t北京\t北京市\tbei jing\tpeking\t\n"
+              "上海\tmunicipality\t上海\t上海市\tshang hai\t\t\n");
         Write("sites.tsv", "百度|baidu\thttps://www.baidu.com\n");
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -158,21 +180,27 @@ TEST_F(GrammarFolder, BrokenGrammarsAreRefusedNamingFileAndLine) {
         {head + "service flight\n  pattern 去 {endLoc.city:cty}\n",
          "semantic.grammar:4: unknown slot type 'cty'"},
         {head + "frobnicate\n", "semantic.grammar:3: unknown statement 'frobnicate'"},
-        {head + "service flight\n  pattern 去 <dest>\n", "semantic.grammar:4: <dest> is not defined"},
-        {head + "service flight\n  pattern 去 [{endLoc.city:city}\n", "semantic.grammar:4: '[' is not closed"},
+        {head + "service flight\n  pattern 去 <dest>\n",
+         "semantic.grammar:4: <dest> is not defined"},
+        {head + "service flight\n  pattern 去 [{endLoc.city:city}\n",
+         "semantic.grammar:4: '[' is not closed"},
         {head + "service flights\n", "semantic.grammar:3: 'flights' is not a service"},
         {head + "service flight\n  pattern {a:text} {b:text}\n",
          "semantic.grammar:4: a pattern needs a word or a typed slot"},
-        {head + "pattern 去 {endLoc.city:city}\n", "semantic.grammar:3: 'pattern' outside a service"},
+        {head + "pattern 去 {endLoc.city:city}\n",
+         "semantic.grammar:3: 'pattern' outside a service"},
         {head + "service flight\n  weight lots\n", "semantic.grammar:4: weight needs a number"},
-        {head + "service flight\n  pattern 去 (北京 | ) 吧\n", "semantic.grammar:4: an empty alternative"},
+        {head + "service flight\n  pattern 去 (北京 | ) 吧\n",
+         "semantic.grammar:4: an empty alternative"},
         {head + "service website\n  pattern 打开 {url:site} => @webPage.url = $link\n",
          "semantic.grammar:4: $link is no slot of this pattern"},
-        {head + "service flight\n  pattern 去 {endLoc..city:city}\n", "semantic.grammar:4: 'endLoc..city' is no slot path"},
+        {head + "service flight\n  pattern 去 {endLoc..city:city}\n",
+         "semantic.grammar:4: 'endLoc..city' is no slot path"},
         {head + "define x = 去\ndefine x = 到\n", "semantic.grammar:4: <x> is defined twice"},
         // A fragment can only use those above it, so none refers to itself.
         {head + "define x = 去 <x>\n", "semantic.grammar:3: <x> is not defined"},
-        {head + "service flight\nservice flight\n", "semantic.grammar:4: service flight has a second block"},
+        {head + "service flight\nservice flight\n",
+         "semantic.grammar:4: service flight has a second block"},
         {head + "lexicon more = missing.tsv\n", "semantic.grammar:3: missing.tsv: cannot be read"},
         {head + "lexicon text = sites.tsv\n", "'text' is a built-in slot type"},
         {head + "service flight\n  pattern 去 北京 => startLoc.city\n", "expected PATH = VALUE"},
@@ -187,13 +215,15 @@ TEST_F(GrammarFolder, BrokenGrammarsAreRefusedNamingFileAndLine) {
 }
 
 TEST_F(GrammarFolder, BrokenDataFilesAreRefusedNamingFileAndLine) {
-    const std::string grammar = "lexicon site = sites.tsv\nservice website\n  pattern 打开 {url:site}\n";
+    const std::string grammar =
+        "lexicon site = sites.tsv\nservice website\n  pattern 打开 {url:site}\n";
     struct Case {
         const char *file, *text, *error;
     } cases[] = {
         {"sites.tsv", "百度\thttps://www.baidu.com\n# a comment\n百度\thttps://baidu.cn\n",
          "sites.tsv:3: '百度' already stands for 'https://www.baidu.com' (sites.tsv:1)"},
-        {"sites.tsv", "百度\thttps://www.baidu.com\t0\n", "sites.tsv:1: the weight must be a number"},
+        {"sites.tsv", "百度\thttps://www.baidu.com\t0\n",
+         "sites.tsv:1: the weight must be a number"},
         {"sites.tsv", "百度\ta\t1\tmore\n", "sites.tsv:1: expected at most 3 fields"},
         {"sites.tsv", "百度|！！\thttps://www.baidu.com\n", "sites.tsv:1: an empty phrase"},
     };
@@ -218,8 +248,10 @@ TEST_F(GrammarFolder, PatternsFillersAssignmentsAndDefaults) {
                    "service flight\n"
                    "  default startLoc.city = CURRENT_CITY\n"
                    "  define when = {startDate.date:date}\n"
-                   "  pattern [<when> | 的]* [从 {startLoc.city:city}] 到 {endLoc.city:city} [<when> | 的]* 机票\n"
-                   "  pattern flights [from {startLoc.city:city}] to {endLoc.city:city} [{startDate.date:date}]\n"
+                   "  pattern [<when> | 的]* [从 {startLoc.city:city}] 到 {endLoc.city:city} "
+                   "[<when> | 的]* 机票\n"
+                   "  pattern flights [from {startLoc.city:city}] to {endLoc.city:city} "
+                   "[{startDate.date:date}]\n"
                    "service weather\n"
                    "  pattern [{_:date}] {location.cityAddr:city} 天气\n"
                    "service website\n"
@@ -256,11 +288,13 @@ TEST_F(GrammarFolder, PatternsFillersAssignmentsAndDefaults) {
     // :said keeps the words of the request instead of the phrase's value.
     EXPECT_EQ(Ask("上 Baidu")["semantic"]["slots"]["url"], "Baidu");
     a = Ask("翻译 Good Morning");
-    EXPECT_EQ(a["semantic"]["slots"], Parse(R"({"content":"Good Morning","source":"en","target":"fr"})"));
+    EXPECT_EQ(a["semantic"]["slots"],
+              Parse(R"({"content":"Good Morning","source":"en","target":"fr"})"));
     EXPECT_EQ(Ask("翻译你好")["semantic"]["slots"]["source"], "zh");
     // The none block answers "not a command"; so do unknown words, a word inside another word,
     // and a city that is not where the pattern wants one.
-    for (const char *talk : {"翻译你", "打开新浪", "打开baiduyun", "到上海的火车", "flights to shanghaixx", ""}) {
+    for (const char *talk :
+         {"翻译你", "打开新浪", "打开baiduyun", "到上海的火车", "flights to shanghaixx", ""}) {
         a = Ask(talk);
         EXPECT_EQ(a["rc"], kNotUnderstood) << talk;
         EXPECT_FALSE(a.isMember("service")) << talk;
@@ -298,7 +332,8 @@ TEST_F(ShippedData, AnswersCarryExactlyWhatTheProgramReads) {
         {"附近的餐厅", "restaurant", R"({"location":{"city":"CURRENT_CITY"}})"},
         {"下周五北京到上海的机票", "flight",
          R"({"startLoc":{"city":"北京"},"endLoc":{"city":"上海"},"startDate":{"date":"2025-03-21"}})"},
-        {"去杭州的高铁", "train", R"({"startLoc":{"city":"CURRENT_CITY"},"endLoc":{"city":"杭州"}})"},
+        {"去杭州的高铁", "train",
+         R"({"startLoc":{"city":"CURRENT_CITY"},"endLoc":{"city":"杭州"}})"},
         {"把你好翻译成法语", "translation", R"({"source":"zh","target":"fr","content":"你好"})"},
         {"我想看周星驰的电影", "video", R"({"actor":"周星驰"})"},
         {"来点摇滚乐", "music", R"({"category":"摇滚"})"},
@@ -331,7 +366,10 @@ TEST_F(ShippedData, HostileRequestsGetAnAnswerThatIsJson) {
         chinese += "北京到上海的";
     const std::string cases[] = {
         std::string("北京\xff\xfe到上海的机票"),  // bytes that are no UTF-8
-        std::string("\0\0\0", 3), huge, chinese, std::string(500, '['),
+        std::string("\0\0\0", 3),
+        huge,
+        chinese,
+        std::string(500, '['),
         "打开打开打开打开打开打开打开打开打开打开打开打开打开打开打开打开打开打开打开打开",
     };
     for (const std::string &request : cases) {

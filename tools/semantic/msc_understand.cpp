@@ -40,7 +40,8 @@ int main(int argc, char **argv) {
                    ParseDate(argv[first + 1], &today)) {
             ++first;
         } else {
-            std::fprintf(stderr, "usage: msc-understand [--data DIR] [--today YYYY-MM-DD] [REQUEST ...]\n");
+            std::fprintf(stderr,
+                         "usage: msc-understand [--data DIR] [--today YYYY-MM-DD] [REQUEST ...]\n");
             return 2;
         }
     }
