@@ -11,3 +11,9 @@ std::u16string AnsiToWide(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);
 std::string WideToUtf8(std::u16string_view text);
 std::u16string Utf8ToWide(std::string_view text);
+
+// UTF-8 and code points, for code that works on whole characters (the semantic matcher). Decoded
+// strictly (no overlong forms, surrogates or values past U+10FFFF); each undecodable byte becomes
+// '?'. Encoding writes '?' for a value that is no character.
+std::u32string Utf8ToUtf32(std::string_view text);
+std::string Utf32ToUtf8(std::u32string_view text);

@@ -1,7 +1,9 @@
 // HotKeys: system-wide hot keys. While a key is registered, every press of it anywhere on the
-// desktop posts WM_HOTKEY (wParam the id, lParam MakeHotKeyLParam(modifiers, vk)) to the window.
-// Back-ends: X11HotKeys (a passive grab on the root window); RecordingHotKeys for tests. A source
-// for other desktops (evdev, a portal) fits the same interface.
+// desktop, auto-repeats included, posts WM_HOTKEY (wParam the id, lParam
+// MakeHotKeyLParam(modifiers, vk)) to the window; while the key is held the keyboard stays with
+// the focused window. Back-ends: X11HotKeys (passive grabs on the root window, each ended as soon
+// as its press is in); RecordingHotKeys for tests. A source for other desktops (evdev, a portal)
+// fits the same interface.
 #pragma once
 
 #include <string>

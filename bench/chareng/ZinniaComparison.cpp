@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "CharEngine.h"
+#include "hwrbase/Utf.h"
+#include "vra_hwr.h"
 
 namespace {
 
@@ -37,27 +39,19 @@ std::vector<Sample> ReadSamples(const std::string &path, size_t limit) {
         s.code = static_cast<uint32_t>(std::stoul(head.substr(2), nullptr, 16));
         while (ss >> tok) {
             if (tok == "|") {
-                s.pairs.insert(s.pairs.end(), {-1, 0});
+                s.pairs.insert(s.pairs.end(), {HWR_MARK_X, HWR_STROKE_END_Y});
                 continue;
             }
             const size_t comma = tok.find(',');
             s.pairs.push_back(static_cast<int16_t>(std::stoi(tok.substr(0, comma))));
             s.pairs.push_back(static_cast<int16_t>(std::stoi(tok.substr(comma + 1))));
         }
-        s.pairs.insert(s.pairs.end(), {-1, -1});
+        s.pairs.insert(s.pairs.end(), {HWR_MARK_X, HWR_WRITING_END_Y});
         // Chinese characters only: the zinnia model knows no Latin letters.
         if (s.code >= 0x4E00 && s.code <= 0x9FFF)
             out.push_back(std::move(s));
     }
     return out;
-}
-
-std::string Utf8(uint32_t c) {
-    std::string s;
-    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    return s;
 }
 
 // Processor time of this thread: on a shared machine the wall clock also counts the others.
@@ -135,7 +129,7 @@ int main(int argc, char **argv) {
         // The writing box: the sample's bounding square, as a pad would frame one character.
         int minX = 32767, minY = 32767, maxX = 0, maxY = 0;
         for (size_t i = 0; i + 1 < s.pairs.size(); i += 2) {
-            if (s.pairs[i] < 0)
+            if (s.pairs[i] == HWR_MARK_X)
                 continue;
             minX = std::min<int>(minX, s.pairs[i]);
             maxX = std::max<int>(maxX, s.pairs[i]);
@@ -149,8 +143,8 @@ int main(int argc, char **argv) {
         zinnia_character_set_height(ch, static_cast<size_t>(side));
         size_t stroke = 0;
         for (size_t i = 0; i + 1 < s.pairs.size(); i += 2) {
-            if (s.pairs[i] == -1) {
-                if (s.pairs[i + 1] == 0)
+            if (s.pairs[i] == HWR_MARK_X) {
+                if (hwr_point_ends_stroke(s.pairs[i], s.pairs[i + 1]))
                     ++stroke;
                 continue;
             }
@@ -160,7 +154,7 @@ int main(int argc, char **argv) {
         zinnia_result_t *r = zinnia_recognizer_classify(rec, ch, 10);
         if (!r)
             continue;
-        const std::string want = Utf8(s.code);
+        const std::string want = hwrbase::Utf32ToUtf8(std::u32string(1, char32_t(s.code)));
         for (size_t i = 0; i < zinnia_result_size(r); ++i) {
             if (want == zinnia_result_value(r, i)) {
                 ++theirs.top10;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "inksynth/Ink.h"
+#include "inksynth/PenPaths.h"
 #include "inksynth/StrokeFace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<int16_t> pairs(size / 2);
     for (size_t i = 0; i < pairs.size(); ++i)
         pairs[i] = int16_t(data[2 * i] | data[2 * i + 1] << 8);
-    inksynth::Ink ink;
+    inksynth::PenPaths ink;
     if (inksynth::FromRawStrokes(pairs.data(), pairs.size() / 2, ink)) {
         // What was read writes back to the same data.
         std::vector<int16_t> again = inksynth::ToRawStrokes(ink);
-        inksynth::Ink twice;
+        inksynth::PenPaths twice;
         if (!inksynth::FromRawStrokes(again.data(), again.size() / 2, twice) ||
             twice.strokes.size() > ink.strokes.size())
             __builtin_trap();

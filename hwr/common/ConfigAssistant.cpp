@@ -4,6 +4,7 @@
 
 #include "HwrLog.h"
 #include "StringUtil.h"
+#include "vra_hwr.h"
 
 namespace qvcommon {
 
@@ -116,7 +117,7 @@ int ConfigAssistant::CheckAndRebuild(const ConfigKeyRule *table, size_t rows) {
                 QV_LOG_TRACE(QV_TAG_COMMON, kName, " config:%s", ToString().c_str());
                 QV_LOG_FAIL(QV_TAG_COMMON, kName, " key:%s,value:%s invalid", rule.key,
                             value.c_str());
-                return 3;
+                return HWR_ERR_CONFIG;
             }
         } else if (rule.missingCode != 0) {
             QV_LOG_TRACE(QV_TAG_COMMON, kName, " config:%s", ToString().c_str());

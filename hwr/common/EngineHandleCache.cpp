@@ -4,6 +4,7 @@
 
 #include "HwrLog.h"
 #include "LibraryContext.h"
+#include "vra_hwr.h"
 
 namespace qvcommon {
 
@@ -33,7 +34,7 @@ int EngineHandleCache::GetHandle(EngineHelper &helper, const std::string &prefix
         entries_.emplace(key, Entry{made, &helper});
     } catch (const std::bad_alloc &) {
         helper.ReleaseVraEngineHandle(made);
-        return 2;
+        return HWR_ERR_NO_MEMORY;
     }
     handle = made;
     return 0;

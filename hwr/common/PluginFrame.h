@@ -132,6 +132,7 @@ struct PluginFrame {
         return Guarded([&] {
             Engine *engine = new (std::nothrow) Engine();
             if (!engine) {
+                // The fixed text of every plug-in library, the local and association ones included.
                 QV_LOG_FAIL(tag, "VraHwrStartSession", " create cloud engine failed");
                 return static_cast<int>(HWR_ERR_NO_MEMORY);
             }
@@ -172,99 +173,65 @@ struct PluginFrame {
         });
     }
 
-    static int Recog(const char *tag, uint32_t handle, const ConfigAssistant *config,
-                     const int16_t *strokes, uint32_t length, HwrRecogResult *result) {
-        QV_TRACE(tag, "VraHwrRecog");
-        if constexpr (OffersRecog<Engine>) {
-            if (!strokes || !result)
+    // One request entry point: its trace, then, when the engine offers the request, the argument
+    // check (1), the engine behind `handle` (16 when there is none) and `call` on it; 22 when the
+    // engine does not offer it.
+    template <bool Offered, class Call>
+    static int Forward(const char *tag, const char *name, uint32_t handle, bool argumentsValid,
+                       Call &&call) {
+        QV_TRACE(tag, name);
+        if constexpr (Offered) {
+            if (!argumentsValid)
                 return HWR_ERR_INVALID_ARG;
             return Guarded([&] {
                 Engine *engine = Engines().Get(handle);
                 if (!engine)
                     return static_cast<int>(HWR_ERR_NO_SESSION);
-                return engine->Recog(strokes, length, OrEmpty(config), result);
+                return static_cast<int>(call(*engine));
             });
+        } else {
+            return HWR_ERR_NOT_SUPPORTED;
         }
-        return HWR_ERR_NOT_SUPPORTED;
+    }
+
+    static int Recog(const char *tag, uint32_t handle, const ConfigAssistant *config,
+                     const int16_t *strokes, uint32_t length, HwrRecogResult *result) {
+        return Forward<OffersRecog<Engine>>(
+            tag, "VraHwrRecog", handle, strokes && result,
+            [&](auto &e) { return e.Recog(strokes, length, OrEmpty(config), result); });
     }
 
     static int ConfirmResult(const char *tag, uint32_t handle, const HwrConfirmItem *item) {
-        QV_TRACE(tag, "VraHwrConfirmResult");
-        if constexpr (OffersConfirm<Engine>) {
-            if (!item)
-                return HWR_ERR_INVALID_ARG;
-            return Guarded([&] {
-                Engine *engine = Engines().Get(handle);
-                if (!engine)
-                    return static_cast<int>(HWR_ERR_NO_SESSION);
-                return engine->ConfirmResult(item);
-            });
-        }
-        return HWR_ERR_NOT_SUPPORTED;
+        return Forward<OffersConfirm<Engine>>(tag, "VraHwrConfirmResult", handle, item != nullptr,
+                                              [&](auto &e) { return e.ConfirmResult(item); });
     }
 
     static int GetAssociateWords(const char *tag, uint32_t handle, const ConfigAssistant *config,
                                  const char *words, HwrAssociateResult *result) {
-        QV_TRACE(tag, "VraHwrGetAssociateWords");
-        if constexpr (OffersAssociate<Engine>) {
-            if (!words || !result)
-                return HWR_ERR_INVALID_ARG;
-            return Guarded([&] {
-                Engine *engine = Engines().Get(handle);
-                if (!engine)
-                    return static_cast<int>(HWR_ERR_NO_SESSION);
-                return engine->GetAssociateWords(OrEmpty(config), words, result);
-            });
-        }
-        return HWR_ERR_NOT_SUPPORTED;
+        return Forward<OffersAssociate<Engine>>(
+            tag, "VraHwrGetAssociateWords", handle, words && result,
+            [&](auto &e) { return e.GetAssociateWords(OrEmpty(config), words, result); });
     }
 
     static int AssociateAdjustWords(const char *tag, uint32_t handle, const ConfigAssistant *config,
                                     const char *words) {
-        QV_TRACE(tag, "VraHwrAssociateAdjustWords");
-        if constexpr (OffersAdjust<Engine>) {
-            if (!words)
-                return HWR_ERR_INVALID_ARG;
-            return Guarded([&] {
-                Engine *engine = Engines().Get(handle);
-                if (!engine)
-                    return static_cast<int>(HWR_ERR_NO_SESSION);
-                return engine->AssociateAdjustWords(OrEmpty(config), words);
-            });
-        }
-        return HWR_ERR_NOT_SUPPORTED;
+        return Forward<OffersAdjust<Engine>>(
+            tag, "VraHwrAssociateAdjustWords", handle, words != nullptr,
+            [&](auto &e) { return e.AssociateAdjustWords(OrEmpty(config), words); });
     }
 
     static int GetPinyin(const char *tag, uint32_t handle, const ConfigAssistant *config,
                          const char *word, HwrPinyinResult *result) {
-        QV_TRACE(tag, "VraHwrGetPinyin");
-        if constexpr (OffersPinyin<Engine>) {
-            if (!word || !result)
-                return HWR_ERR_INVALID_ARG;
-            return Guarded([&] {
-                Engine *engine = Engines().Get(handle);
-                if (!engine)
-                    return static_cast<int>(HWR_ERR_NO_SESSION);
-                return engine->GetPinyin(OrEmpty(config), word, result);
-            });
-        }
-        return HWR_ERR_NOT_SUPPORTED;
+        return Forward<OffersPinyin<Engine>>(
+            tag, "VraHwrGetPinyin", handle, word && result,
+            [&](auto &e) { return e.GetPinyin(OrEmpty(config), word, result); });
     }
 
     static int GetPenScript(const char *tag, uint32_t handle, const ConfigAssistant *config,
                             int32_t x, int32_t y, HwrPenScriptResult *result) {
-        QV_TRACE(tag, "VraHwrGetPenscript");
-        if constexpr (OffersPenScript<Engine>) {
-            if (!result)
-                return HWR_ERR_INVALID_ARG;
-            return Guarded([&] {
-                Engine *engine = Engines().Get(handle);
-                if (!engine)
-                    return static_cast<int>(HWR_ERR_NO_SESSION);
-                return engine->GetPenScript(OrEmpty(config), x, y, result);
-            });
-        }
-        return HWR_ERR_NOT_SUPPORTED;
+        return Forward<OffersPenScript<Engine>>(
+            tag, "VraHwrGetPenscript", handle, result != nullptr,
+            [&](auto &e) { return e.GetPenScript(OrEmpty(config), x, y, result); });
     }
 
     template <class Record, class Free>

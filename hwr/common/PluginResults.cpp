@@ -21,6 +21,14 @@ void FreeTexts(char **items, uint32_t count) {
     free(items);
 }
 
+template <class Record>
+void FreeTextRecord(Record *result) {
+    if (!result)
+        return;
+    FreeTexts(result->items, result->count);
+    EmptyRecord(result);
+}
+
 int FillTexts(char **&items, uint32_t &count, const std::vector<std::string> &texts) {
     items = nullptr;
     count = 0;
@@ -28,12 +36,12 @@ int FillTexts(char **&items, uint32_t &count, const std::vector<std::string> &te
         return 0;
     char **out = static_cast<char **>(calloc(texts.size(), sizeof(char *)));
     if (!out)
-        return 2;
+        return HWR_ERR_NO_MEMORY;
     for (size_t i = 0; i < texts.size(); ++i) {
         out[i] = DupText(texts[i]);
         if (!out[i]) {
             FreeTexts(out, static_cast<uint32_t>(texts.size()));
-            return 2;
+            return HWR_ERR_NO_MEMORY;
         }
     }
     items = out;
@@ -45,28 +53,27 @@ int FillTexts(char **&items, uint32_t &count, const std::vector<std::string> &te
 
 int FillRecogResult(HwrRecogResult *result, const std::vector<RecogCandidate> &candidates) {
     if (!result)
-        return 1;
-    result->items = nullptr;
-    result->count = 0;
+        return HWR_ERR_INVALID_ARG;
+    EmptyRecord(result);
     if (candidates.empty())
         return 0;
     auto *items =
         static_cast<HwrRecogResultItem *>(calloc(candidates.size(), sizeof(HwrRecogResultItem)));
     if (!items)
-        return 2;
+        return HWR_ERR_NO_MEMORY;
     HwrRecogResult built{items, static_cast<uint32_t>(candidates.size())};
     for (size_t i = 0; i < candidates.size(); ++i) {
         const RecogCandidate &c = candidates[i];
         items[i].text = DupText(c.text);
         if (!items[i].text) {
             FreeRecogResult(&built);
-            return 2;
+            return HWR_ERR_NO_MEMORY;
         }
         if (!c.values.empty()) {
             items[i].values = static_cast<uint16_t *>(malloc(c.values.size() * sizeof(uint16_t)));
             if (!items[i].values) {
                 FreeRecogResult(&built);
-                return 2;
+                return HWR_ERR_NO_MEMORY;
             }
             memcpy(items[i].values, c.values.data(), c.values.size() * sizeof(uint16_t));
             items[i].value_count = static_cast<uint32_t>(c.values.size());
@@ -77,11 +84,11 @@ int FillRecogResult(HwrRecogResult *result, const std::vector<RecogCandidate> &c
 }
 
 int FillTextResult(HwrPinyinResult *result, const std::vector<std::string> &texts) {
-    return result ? FillTexts(result->items, result->count, texts) : 1;
+    return result ? FillTexts(result->items, result->count, texts) : HWR_ERR_INVALID_ARG;
 }
 
 int FillTextResult(HwrAssociateResult *result, const std::vector<std::string> &texts) {
-    return result ? FillTexts(result->items, result->count, texts) : 1;
+    return result ? FillTexts(result->items, result->count, texts) : HWR_ERR_INVALID_ARG;
 }
 
 void FreeRecogResult(HwrRecogResult *result) {
@@ -94,24 +101,15 @@ void FreeRecogResult(HwrRecogResult *result) {
         }
         free(result->items);
     }
-    result->items = nullptr;
-    result->count = 0;
+    EmptyRecord(result);
 }
 
 void FreeTextResult(HwrPinyinResult *result) {
-    if (!result)
-        return;
-    FreeTexts(result->items, result->count);
-    result->items = nullptr;
-    result->count = 0;
+    FreeTextRecord(result);
 }
 
 void FreeTextResult(HwrAssociateResult *result) {
-    if (!result)
-        return;
-    FreeTexts(result->items, result->count);
-    result->items = nullptr;
-    result->count = 0;
+    FreeTextRecord(result);
 }
 
 void FreePenScriptResult(HwrPenScriptResult *result) {
@@ -122,8 +120,7 @@ void FreePenScriptResult(HwrPenScriptResult *result) {
             free(result->items[i].data);
         free(result->items);
     }
-    result->items = nullptr;
-    result->count = 0;
+    EmptyRecord(result);
 }
 
 }  // namespace qvcommon

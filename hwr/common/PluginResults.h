@@ -16,6 +16,13 @@ struct RecogCandidate {
     std::vector<uint16_t> values;  // empty: no values
 };
 
+// Leaves a result record with items null and count 0 (what it owned is not freed).
+template <class Record>
+void EmptyRecord(Record *record) {
+    record->items = nullptr;
+    record->count = 0;
+}
+
 // Replaces the record's contents (the record must be empty); 0, or 2 with the record empty.
 int FillRecogResult(HwrRecogResult *result, const std::vector<RecogCandidate> &candidates);
 int FillTextResult(HwrPinyinResult *result, const std::vector<std::string> &texts);

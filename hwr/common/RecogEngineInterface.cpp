@@ -2,6 +2,7 @@
 
 #include "EngineHandleCache.h"
 #include "StringUtil.h"
+#include "vra_hwr.h"
 #include "vra_sys.h"
 
 namespace qvcommon {
@@ -64,7 +65,7 @@ void RecogEngineInterface::ConfigureUsage(const ConfigAssistant &config) {
 int RecogEngineInterface::GetVraEngineHandle(EngineHelper *helper, const std::string &prefix,
                                              uint32_t &handle) {
     if (!helper)
-        return 1;
+        return HWR_ERR_INVALID_ARG;
     return EngineHandleCache::Instance().GetHandle(*helper, prefix, handle);
 }
 

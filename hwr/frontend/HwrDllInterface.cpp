@@ -21,7 +21,7 @@ unsigned Addr(F f) {
 
 int HwrDllInterface::Init(const qvcommon::ConfigAssistant &initConfig) {
     if (!handle_)
-        return 23;
+        return HWR_ERR_LOAD_PLUGIN;
     Resolve(*this, VraHwrInit, "VraHwrInit");
     Resolve(*this, VraHwrGetPinyin, "VraHwrGetPinyin");
     Resolve(*this, VraHwrFreePinyinResult, "VraHwrFreePinyinResult");
@@ -40,6 +40,8 @@ int HwrDllInterface::Init(const qvcommon::ConfigAssistant &initConfig) {
         !VraHwrAssociateAdjustWords || !VraHwrGetAssociateWords || !VraHwrGetPenscript ||
         !VraHwrFreePenscriptResult || !VraHwrStartSession || !VraHwrRecog ||
         !VraHwrFreeRecogResult || !VraHwrConfirmResult || !VraHwrStopSession || !VraHwrRelease) {
+        // The line's text is fixed: the tab runs, the "...Ex" names of the two association entry
+        // points and the addresses cut to 32 bits included.
         QV_LOG_FAIL(QV_TAG_COMMON, "HwrDllInterface::Init",
                     " Load function from lib failed \t\t\t\t VraHwrInitFunc[%x] \t\t\t\t "
                     "VraHwrGetPinyinFunc[%x] \t\t\t\t VraHwrFreePinyinResultFunc[%x] \t\t\t\t "
@@ -56,13 +58,13 @@ int HwrDllInterface::Init(const qvcommon::ConfigAssistant &initConfig) {
                     Addr(VraHwrGetAssociateWords), Addr(VraHwrAssociateAdjustWords),
                     Addr(VraHwrFreeRecogResult), Addr(VraHwrConfirmResult), Addr(VraHwrStopSession),
                     Addr(VraHwrRelease));
-        return 23;
+        return HWR_ERR_LOAD_PLUGIN;
     }
     return VraHwrInit(&initConfig);
 }
 
 int HwrDllInterface::Release() {
-    return VraHwrRelease ? VraHwrRelease() : 23;
+    return VraHwrRelease ? VraHwrRelease() : HWR_ERR_LOAD_PLUGIN;
 }
 
 void *HwrDllInterface::OS_LoadLibrary(const std::string &fileName) {

@@ -1,5 +1,6 @@
 #include "HwrSdk.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -9,6 +10,7 @@
 #include "HwrToolFunc.h"
 #include "KeyTables.h"
 #include "OsAdapter.h"
+#include "PluginResults.h"
 #include "StringUtil.h"
 #include "vra_sys.h"
 
@@ -16,16 +18,27 @@ using qvcommon::ConfigAssistant;
 
 namespace {
 
-// The failure line of a front-end request; returns the code.
-int Failed(const char *name, int code) {
-    QV_LOG_FAIL(QV_TAG_FRONTEND, name, " FAILED(%d:%s)", code, vra_get_error_info(code));
-    return code;
-}
-
+// The request's result record, emptied before its further checks; some requests have none.
 template <class Record>
 void Empty(Record *r) {
-    r->items = nullptr;
-    r->count = 0;
+    qvcommon::EmptyRecord(r);
+}
+void Empty(std::nullptr_t) {}
+
+// A request with no check beyond its arguments.
+constexpr auto kNoFurtherCheck = [] { return 0; };
+
+// Frees a record of texts (pinyin, association).
+constexpr auto kFreeTexts = [](auto *r) { HwrSession::FreeTextList(r->items, r->count); };
+
+// A free request: the record is required (1); whatever it holds is freed.
+template <class Record, class Free>
+int FreeRequest(Request request, Record *result, Free free) {
+    RequestScope call(request);
+    if (!result)
+        return call.Fail(HWR_ERR_INVALID_ARG);
+    free(result);
+    return call.Outcome(0);
 }
 
 }  // namespace
@@ -40,195 +53,132 @@ int HwrSdk::PrepareCall(const char *config, const KeyTables::Table *table, uint3
     return session ? 0 : HWR_ERR_NO_SESSION;
 }
 
+template <class Record, class Check, class Forward>
+int HwrSdk::OnSession(Request request, uint32_t id, const char *config, bool argumentsValid,
+                      Record out, Check &&check, Forward &&forward) {
+    RequestScope call(request);
+    if (!IsInited())
+        return call.Fail(HWR_ERR_NOT_INITED);
+    if (!argumentsValid)
+        return call.Fail(HWR_ERR_INVALID_ARG);
+    Empty(out);
+    if (int code = check())
+        return call.Fail(code);
+    ConfigAssistant checked;
+    HwrSession *session = nullptr;
+    if (int code = PrepareCall(config, call.Kind().keys, id, checked, session))
+        return call.Fail(code);
+    return call.Outcome(forward(*session, checked));
+}
+
 HwrSdk &HwrSdk::GetInstance() {
     static HwrSdk *sdk = new HwrSdk();
     return *sdk;
 }
 
 int HwrSdk::Init(const char *config) {
-    static const char *kName = "HwrSdk::Init";
+    RequestScope call(Request::kInit);
     if (!VRA_IsInited())
-        return Failed(kName, HWR_ERR_SYS_NOT_INITED);
+        return call.Fail(HWR_ERR_SYS_NOT_INITED);
     if (IsInited())
-        return Failed(kName, HWR_ERR_ALREADY_INITED);
+        return call.Fail(HWR_ERR_ALREADY_INITED);
     ConfigAssistant parsed;
     if (!parsed.ParseConfig(config))
-        return Failed(kName, HWR_ERR_CONFIG);
-    if (parsed.CheckAndRebuild(KeyTables::kInit.rows, KeyTables::kInit.count) != 0) {
-        return Failed(kName, HWR_ERR_CONFIG);
-    }
+        return call.Fail(HWR_ERR_CONFIG);
+    const KeyTables::Table &keys = *call.Kind().keys;
+    if (parsed.CheckAndRebuild(keys.rows, keys.count) != 0)
+        return call.Fail(HWR_ERR_CONFIG);
     int code = SdkInterface::Init(parsed.ToString());
-    return code == 0 ? 0 : Failed(kName, code);
+    return code == 0 ? 0 : call.Fail(code);
 }
 
 int HwrSdk::Release() {
-    static const char *kName = "HwrSdk::Release";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
+    RequestScope call(Request::kRelease);
     if (!IsInited())
-        return Failed(kName, HWR_ERR_NOT_INITED);
-    return SdkInterface::Release();  // 18 is passed on without a line
+        return call.Fail(HWR_ERR_NOT_INITED);
+    return SdkInterface::Release();  // HWR_ERR_SESSIONS_OPEN is passed on without a line
 }
 
 int HwrSdk::StartSession(const char *config, uint32_t *id) {
-    static const char *kName = "HwrSdk::StartSession";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
+    RequestScope call(Request::kStartSession);
     if (!IsInited())
-        return Failed(kName, HWR_ERR_NOT_INITED);
+        return call.Fail(HWR_ERR_NOT_INITED);
     if (!config || !id)
-        return Failed(kName, HWR_ERR_INVALID_ARG);
+        return call.Fail(HWR_ERR_INVALID_ARG);
     ConfigAssistant parsed;
     if (!parsed.ParseConfig(config))
-        return Failed(kName, HWR_ERR_CONFIG);
-    int code = parsed.CheckAndRebuild(KeyTables::kSession.rows, KeyTables::kSession.count);
-    if (code != 0)
-        return Failed(kName, code);
+        return call.Fail(HWR_ERR_CONFIG);
+    const KeyTables::Table &keys = *call.Kind().keys;
+    if (int code = parsed.CheckAndRebuild(keys.rows, keys.count))
+        return call.Fail(code);
     return SdkInterface::StartSession(parsed, id);
 }
 
 int HwrSdk::StopSession(uint32_t id) {
-    static const char *kName = "HwrSdk::StopSession";
+    RequestScope call(Request::kStopSession);
     if (!IsInited())
-        return Failed(kName, HWR_ERR_NOT_INITED);
+        return call.Fail(HWR_ERR_NOT_INITED);
     int code = SdkInterface::StopSession(id);
-    return code == 0 || code == HWR_ERR_NO_SESSION ? code : Failed(kName, code);
+    return code == 0 || code == HWR_ERR_NO_SESSION ? code : call.Fail(code);
 }
 
 int HwrSdk::Recog(uint32_t id, const int16_t *strokes, uint32_t length, const char *config,
                   HwrRecogResult *out) {
-    static const char *kName = "HwrSdk::Recog";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
-    if (!IsInited())
-        return Failed(kName, HWR_ERR_NOT_INITED);
-    if (!strokes || !out)
-        return Failed(kName, HWR_ERR_INVALID_ARG);
-    Empty(out);
-    if (length > HWR_MAX_STROKE_BYTES)
-        return Failed(kName, HWR_ERR_TOO_LARGE);
-    ConfigAssistant call;
-    HwrSession *session = nullptr;
-    int code = PrepareCall(config, &KeyTables::kRecog, id, call, session);
-    if (code != 0)
-        return Failed(kName, code);
-    code = session->Recog(strokes, length, call, out);
-    if (code != 0)
-        return Failed(kName, code);
-    QV_LOG_INFO(QV_TAG_FRONTEND, kName, " SUCCESS");
-    return 0;
+    return OnSession(
+        Request::kRecog, id, config, strokes && out, out,
+        [&] { return length > HWR_MAX_STROKE_BYTES ? HWR_ERR_TOO_LARGE : 0; },
+        [&](HwrSession &s, const ConfigAssistant &c) { return s.Recog(strokes, length, c, out); });
 }
 
 int HwrSdk::FreeRecogResult(HwrRecogResult *result) {
-    static const char *kName = "HwrSdk::FreeRecogResult";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
-    if (!result)
-        return Failed(kName, HWR_ERR_INVALID_ARG);
-    HwrSession::FreeRecogResult(result);
-    QV_LOG_INFO(QV_TAG_FRONTEND, kName, " SUCCESS");
-    return 0;
+    return FreeRequest(Request::kFreeRecogResult, result, HwrSession::FreeRecogResult);
 }
 
 int HwrSdk::GetPinYin(uint32_t id, const char *config, const char *word, HwrPinyinResult *out) {
-    static const char *kName = "HwrSdk::GetPinYin";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
-    if (!IsInited())
-        return Failed(kName, HWR_ERR_NOT_INITED);
-    if (!word || !*word || !out)
-        return Failed(kName, HWR_ERR_INVALID_ARG);
-    Empty(out);
-    ConfigAssistant call;
-    HwrSession *session = nullptr;
-    int code = PrepareCall(config, &KeyTables::kPinyin, id, call, session);
-    if (code != 0)
-        return Failed(kName, code);
-    return session->GetPinYin(call, word, out);
+    return OnSession(
+        Request::kGetPinYin, id, config, word && *word && out, out, kNoFurtherCheck,
+        [&](HwrSession &s, const ConfigAssistant &c) { return s.GetPinYin(c, word, out); });
 }
 
 int HwrSdk::FreePinYinResult(HwrPinyinResult *result) {
-    static const char *kName = "HwrSdk::FreePinYinResult";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
-    if (!result)
-        return Failed(kName, HWR_ERR_INVALID_ARG);
-    HwrSession::FreeTextList(result->items, result->count);
-    return 0;
+    return FreeRequest(Request::kFreePinYinResult, result, kFreeTexts);
 }
 
 int HwrSdk::GetWords(uint32_t id, const char *config, const char *words, HwrAssociateResult *out) {
-    static const char *kName = "HwrSdk::GetWords";
-    if (!IsInited())
-        return Failed(kName, HWR_ERR_NOT_INITED);
-    if (!words || !*words || !out)
-        return Failed(kName, HWR_ERR_INVALID_ARG);
-    Empty(out);
-    ConfigAssistant call;
-    HwrSession *session = nullptr;
-    int code = PrepareCall(config, &KeyTables::kAssociate, id, call, session);
-    if (code != 0)
-        return Failed(kName, code);
-    return session->GetAssociateWords(call, words, out);
+    return OnSession(Request::kGetWords, id, config, words && *words && out, out, kNoFurtherCheck,
+                     [&](HwrSession &s, const ConfigAssistant &c) {
+                         return s.GetAssociateWords(c, words, out);
+                     });
 }
 
 int HwrSdk::WordsAdjust(uint32_t id, const char *config, const char *words) {
-    static const char *kName = "HwrSdk::WordsAdjust";
-    if (!IsInited())
-        return Failed(kName, HWR_ERR_NOT_INITED);
-    if (!words || !*words)
-        return Failed(kName, HWR_ERR_INVALID_ARG);
-    ConfigAssistant call;
-    HwrSession *session = nullptr;
-    int code = PrepareCall(config, nullptr, id, call, session);
-    if (code != 0)
-        return Failed(kName, code);
-    return session->WordsAdjust(call, words);
+    return OnSession(
+        Request::kWordsAdjust, id, config, words && *words, nullptr, kNoFurtherCheck,
+        [&](HwrSession &s, const ConfigAssistant &c) { return s.WordsAdjust(c, words); });
 }
 
 int HwrSdk::FreeAssociateWordsResult(HwrAssociateResult *result) {
-    static const char *kName = "HwrSdk::FreeAssociateWordsResult";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
-    if (!result)
-        return Failed(kName, HWR_ERR_INVALID_ARG);
-    HwrSession::FreeTextList(result->items, result->count);
-    return 0;
+    return FreeRequest(Request::kFreeAssociateWordsResult, result, kFreeTexts);
 }
 
 int HwrSdk::GetPenScript(uint32_t id, const char *config, int32_t x, int32_t y,
                          HwrPenScriptResult *out) {
-    static const char *kName = "HwrSdk::GetPenScript";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
-    if (!IsInited())
-        return Failed(kName, HWR_ERR_NOT_INITED);
-    if (!out)
-        return Failed(kName, HWR_ERR_INVALID_ARG);
-    Empty(out);
-    if (!HwrToolFunc::IsPenPointValid(x, y))
-        return Failed(kName, HWR_ERR_INVALID_ARG);
-    ConfigAssistant call;
-    HwrSession *session = nullptr;
-    int code = PrepareCall(config, nullptr, id, call, session);
-    if (code != 0)
-        return Failed(kName, code);
-    return session->GetPenScript(call, x, y, out);
+    return OnSession(
+        Request::kGetPenScript, id, config, out != nullptr, out,
+        [&] { return HwrToolFunc::IsPenPointValid(x, y) ? 0 : HWR_ERR_INVALID_ARG; },
+        [&](HwrSession &s, const ConfigAssistant &c) { return s.GetPenScript(c, x, y, out); });
 }
 
 int HwrSdk::FreePenScriptResult(HwrPenScriptResult *result) {
-    static const char *kName = "HwrSdk::FreePenScriptResult";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
-    if (!result)
-        return Failed(kName, HWR_ERR_INVALID_ARG);
-    HwrSession::FreePenScriptResult(result);
-    return 0;
+    return FreeRequest(Request::kFreePenScriptResult, result, HwrSession::FreePenScriptResult);
 }
 
 int HwrSdk::ConfirmResult(uint32_t id, const HwrConfirmItem *item) {
-    static const char *kName = "HwrSdk::ConfirmResult";
-    if (!IsInited())
-        return Failed(kName, HWR_ERR_NOT_INITED);
-    if (!item || !item->text || !*item->text)
-        return Failed(kName, HWR_ERR_INVALID_ARG);
-    if (strlen(item->text) >= HWR_MAX_CONFIRM_BYTES)
-        return Failed(kName, HWR_ERR_TOO_LARGE);
-    auto *session = static_cast<HwrSession *>(GetSession(id));
-    if (!session)
-        return Failed(kName, HWR_ERR_NO_SESSION);
-    return session->ConfirmResult(item);
+    // No call configuration: the session is all it looks up.
+    return OnSession(
+        Request::kConfirmResult, id, nullptr, item && item->text && *item->text, nullptr,
+        [&] { return strlen(item->text) >= HWR_MAX_CONFIRM_BYTES ? HWR_ERR_TOO_LARGE : 0; },
+        [&](HwrSession &s, const ConfigAssistant &) { return s.ConfirmResult(item); });
 }
 
 int HwrSdk::CreateSession(SessionInterface *&session) {

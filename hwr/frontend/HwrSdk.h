@@ -6,6 +6,7 @@
 #include <string>
 
 #include "KeyTables.h"
+#include "RequestKinds.h"
 #include "SdkInterface.h"
 #include "vra_hwr.h"
 
@@ -45,6 +46,13 @@ class HwrSdk : public SdkInterface {
     // passes the key table if any (3), and the session exists (16).
     int PrepareCall(const char *config, const KeyTables::Table *table, uint32_t id,
                     qvcommon::ConfigAssistant &call, HwrSession *&session);
+    // A request on a session, in the documented order: not initialised (300), the request's own
+    // argument check (1), the result record `out` emptied (nullptr: none), its further check
+    // (`check`, a code: sizes, the pen point), PrepareCall with the kind's key table; then
+    // `forward(session, call configuration)`, whose code ends the request.
+    template <class Record, class Check, class Forward>
+    int OnSession(Request request, uint32_t id, const char *config, bool argumentsValid, Record out,
+                  Check &&check, Forward &&forward);
     using SdkInterface::Init;
     using SdkInterface::StartSession;
 };

@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "HwrDllInterface.h"
 #include "HwrLog.h"
 #include "HwrToolFunc.h"
+#include "PluginResults.h"
 
 namespace {
 
@@ -20,37 +22,69 @@ char *CopyText(const char *text) {
     return p;
 }
 
-template <class Record>
-void Empty(Record *r) {
-    r->items = nullptr;
-    r->count = 0;
-}
-
-// The plug-in's texts into a new array of new strings; false when memory runs out.
-bool CopyTexts(char *const *from, uint32_t count, char **&items, uint32_t &outCount,
-               const char *name) {
+// Deep-copies the plug-in's record `from` into `out` (front-end memory: arrays with new, texts
+// with malloc), item by item through `copyItem`, which is false when memory runs out. A failed
+// copy is freed with `freeCopy` and leaves `out` empty. Traced as `name`.
+template <class Record, class CopyItem, class FreeCopy>
+bool CopyRecord(const Record &from, Record *out, const char *name, CopyItem copyItem,
+                FreeCopy freeCopy) {
     QV_TRACE(QV_TAG_FRONTEND, name);
-    items = nullptr;
-    outCount = 0;
-    if (count == 0 || !from)
+    qvcommon::EmptyRecord(out);
+    if (from.count == 0 || !from.items)
         return true;
-    char **out = new (std::nothrow) char *[count]();
-    if (!out) {
+    using Item = std::remove_pointer_t<decltype(from.items)>;
+    Record copy{new (std::nothrow) Item[from.count](), from.count};
+    if (!copy.items) {
         QV_LOG_FAIL(QV_TAG_FRONTEND, name, " new failed!");
         return false;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        out[i] = CopyText(from[i]);
-        if (!out[i]) {
+    for (uint32_t i = 0; i < from.count; ++i) {
+        if (!copyItem(from.items[i], copy.items[i])) {
             QV_LOG_FAIL(QV_TAG_FRONTEND, name, " new failed!");
-            HwrSession::FreeTextList(out, count);
+            freeCopy(&copy);
             return false;
         }
     }
-    items = out;
-    outCount = count;
+    *out = copy;
     return true;
 }
+
+bool CopyTextItem(const char *src, char *&dst) {
+    dst = CopyText(src);
+    return dst != nullptr;
+}
+
+bool CopyRecogItem(const HwrRecogResultItem &src, HwrRecogResultItem &dst) {
+    dst.text = CopyText(src.text);
+    if (!dst.text)
+        return false;
+    if (src.value_count == 0 || !src.values)
+        return true;
+    dst.values = new (std::nothrow) uint16_t[src.value_count];
+    if (!dst.values)
+        return false;
+    memcpy(dst.values, src.values, src.value_count * sizeof(uint16_t));
+    dst.value_count = src.value_count;
+    return true;
+}
+
+bool CopyPenScriptItem(const HwrPenScriptItem &src, HwrPenScriptItem &dst) {
+    dst = src;
+    dst.data = nullptr;
+    // Negative dimensions describe no block.
+    const size_t n = src.dim1 > 0 && src.dim2 > 0
+                         ? static_cast<size_t>(src.dim1) * static_cast<size_t>(src.dim2)
+                         : 0;
+    if (n == 0 || !src.data)
+        return true;
+    dst.data = new (std::nothrow) int16_t[n];
+    if (!dst.data)
+        return false;
+    memcpy(dst.data, src.data, n * sizeof(int16_t));
+    return true;
+}
+
+constexpr auto kFreeTexts = [](auto *r) { HwrSession::FreeTextList(r->items, r->count); };
 
 }  // namespace
 
@@ -75,7 +109,7 @@ int HwrSession::Start(const qvcommon::ConfigAssistant &config) {
     SetConfig(config);
     config_.GetBool("realtime", realtime_);
     if (!Dll() || !Dll()->VraHwrStartSession)
-        return 23;
+        return HWR_ERR_LOAD_PLUGIN;
     return Dll()->VraHwrStartSession(&config_, &pluginHandle_);
 }
 
@@ -84,54 +118,59 @@ int HwrSession::Stop() {
     if (!Dll())
         return 0;
     if (!Dll()->VraHwrStopSession)
-        return 23;
+        return HWR_ERR_LOAD_PLUGIN;
     return Dll()->VraHwrStopSession(&pluginHandle_);
+}
+
+template <class Record, class Ask>
+int HwrSession::Relay(const qvcommon::ConfigAssistant &config, Record *out, Ask &&ask,
+                      bool (*copy)(const Record &, Record *), int (*free)(Record *)) {
+    qvcommon::ConfigAssistant merged;
+    MergeConfig(config, merged);
+    Record plugin{nullptr, 0};
+    int code = ask(&merged, &plugin);
+    if (code != 0)
+        return code;  // a failing plug-in leaves nothing allocated
+    bool copied = copy(plugin, out);
+    free(&plugin);
+    return copied ? 0 : HWR_ERR_NO_MEMORY;
 }
 
 int HwrSession::Recog(const int16_t *strokes, uint32_t length,
                       const qvcommon::ConfigAssistant &config, HwrRecogResult *out) {
     QV_TRACE(QV_TAG_FRONTEND, "HwrSession::Recog");
-    qvcommon::ConfigAssistant merged;
-    MergeConfig(config, merged);
     bool valid = realtime_ ? HwrToolFunc::IsStrokesValid_RealTime(strokes, length)
                            : HwrToolFunc::IsStrokesValid(strokes, length);
     if (!valid)
         return HWR_ERR_INVALID_ARG;
-    HwrRecogResult plugin{nullptr, 0};
-    int code = Dll()->VraHwrRecog(pluginHandle_, &merged, strokes, length, &plugin);
-    if (code != 0)
-        return code;  // a failing plug-in leaves nothing allocated
-    bool copied = CopyHwrRecogResult(plugin, out);
-    Dll()->VraHwrFreeRecogResult(&plugin);
-    return copied ? 0 : HWR_ERR_NO_MEMORY;
+    return Relay(
+        config, out,
+        [&](const qvcommon::ConfigAssistant *merged, HwrRecogResult *r) {
+            return Dll()->VraHwrRecog(pluginHandle_, merged, strokes, length, r);
+        },
+        CopyHwrRecogResult, Dll()->VraHwrFreeRecogResult);
 }
 
 int HwrSession::GetPinYin(const qvcommon::ConfigAssistant &config, const char *word,
                           HwrPinyinResult *out) {
     QV_TRACE(QV_TAG_FRONTEND, "HwrSession::GetPinYin");
-    qvcommon::ConfigAssistant merged;
-    MergeConfig(config, merged);
-    HwrPinyinResult plugin{nullptr, 0};
-    int code = Dll()->VraHwrGetPinyin(pluginHandle_, &merged, word, &plugin);
-    if (code != 0)
-        return code;
-    bool copied = CopyHwrPinYinResult(plugin, out);
-    Dll()->VraHwrFreePinyinResult(&plugin);
-    return copied ? 0 : HWR_ERR_NO_MEMORY;
+    return Relay(
+        config, out,
+        [&](const qvcommon::ConfigAssistant *merged, HwrPinyinResult *r) {
+            return Dll()->VraHwrGetPinyin(pluginHandle_, merged, word, r);
+        },
+        CopyHwrPinYinResult, Dll()->VraHwrFreePinyinResult);
 }
 
 int HwrSession::GetAssociateWords(const qvcommon::ConfigAssistant &config, const char *words,
                                   HwrAssociateResult *out) {
     QV_TRACE(QV_TAG_FRONTEND, "HwrSession::GetAssociateWords");
-    qvcommon::ConfigAssistant merged;
-    MergeConfig(config, merged);
-    HwrAssociateResult plugin{nullptr, 0};
-    int code = Dll()->VraHwrGetAssociateWords(pluginHandle_, &merged, words, &plugin);
-    if (code != 0)
-        return code;
-    bool copied = CopyHwrAssociateResult(plugin, out);
-    Dll()->VraHwrFreeAssociateResult(&plugin);
-    return copied ? 0 : HWR_ERR_NO_MEMORY;
+    return Relay(
+        config, out,
+        [&](const qvcommon::ConfigAssistant *merged, HwrAssociateResult *r) {
+            return Dll()->VraHwrGetAssociateWords(pluginHandle_, merged, words, r);
+        },
+        CopyHwrAssociateResult, Dll()->VraHwrFreeAssociateResult);
 }
 
 int HwrSession::WordsAdjust(const qvcommon::ConfigAssistant &config, const char *words) {
@@ -144,15 +183,12 @@ int HwrSession::WordsAdjust(const qvcommon::ConfigAssistant &config, const char 
 int HwrSession::GetPenScript(const qvcommon::ConfigAssistant &config, int32_t x, int32_t y,
                              HwrPenScriptResult *out) {
     QV_TRACE(QV_TAG_FRONTEND, "HwrSession::GetPenScript");
-    qvcommon::ConfigAssistant merged;
-    MergeConfig(config, merged);
-    HwrPenScriptResult plugin{nullptr, 0};
-    int code = Dll()->VraHwrGetPenscript(pluginHandle_, &merged, x, y, &plugin);
-    if (code != 0)
-        return code;
-    bool copied = CopyHwrPenSciptResult(plugin, out);
-    Dll()->VraHwrFreePenscriptResult(&plugin);
-    return copied ? 0 : HWR_ERR_NO_MEMORY;
+    return Relay(
+        config, out,
+        [&](const qvcommon::ConfigAssistant *merged, HwrPenScriptResult *r) {
+            return Dll()->VraHwrGetPenscript(pluginHandle_, merged, x, y, r);
+        },
+        CopyHwrPenSciptResult, Dll()->VraHwrFreePenscriptResult);
 }
 
 int HwrSession::ConfirmResult(const HwrConfirmItem *item) {
@@ -161,81 +197,20 @@ int HwrSession::ConfirmResult(const HwrConfirmItem *item) {
 }
 
 bool HwrSession::CopyHwrRecogResult(const HwrRecogResult &from, HwrRecogResult *out) {
-    static const char *kName = "HwrSession::CopyHwrRecogResult";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
-    Empty(out);
-    if (from.count == 0 || !from.items)
-        return true;
-    HwrRecogResult copy{new (std::nothrow) HwrRecogResultItem[from.count](), from.count};
-    if (!copy.items) {
-        QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " new failed!");
-        return false;
-    }
-    for (uint32_t i = 0; i < from.count; ++i) {
-        const HwrRecogResultItem &src = from.items[i];
-        HwrRecogResultItem &dst = copy.items[i];
-        dst.text = CopyText(src.text);
-        bool ok = dst.text != nullptr;
-        if (ok && src.value_count != 0 && src.values) {
-            dst.values = new (std::nothrow) uint16_t[src.value_count];
-            ok = dst.values != nullptr;
-            if (ok) {
-                memcpy(dst.values, src.values, src.value_count * sizeof(uint16_t));
-                dst.value_count = src.value_count;
-            }
-        }
-        if (!ok) {
-            QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " new failed!");
-            FreeRecogResult(&copy);
-            return false;
-        }
-    }
-    *out = copy;
-    return true;
+    return CopyRecord(from, out, "HwrSession::CopyHwrRecogResult", CopyRecogItem, FreeRecogResult);
 }
 
 bool HwrSession::CopyHwrPinYinResult(const HwrPinyinResult &from, HwrPinyinResult *out) {
-    return CopyTexts(from.items, from.count, out->items, out->count,
-                     "HwrSession::CopyHwrPinYinResult");
+    return CopyRecord(from, out, "HwrSession::CopyHwrPinYinResult", CopyTextItem, kFreeTexts);
 }
 
 bool HwrSession::CopyHwrAssociateResult(const HwrAssociateResult &from, HwrAssociateResult *out) {
-    return CopyTexts(from.items, from.count, out->items, out->count,
-                     "HwrSession::CopyHwrAssociateResult");
+    return CopyRecord(from, out, "HwrSession::CopyHwrAssociateResult", CopyTextItem, kFreeTexts);
 }
 
 bool HwrSession::CopyHwrPenSciptResult(const HwrPenScriptResult &from, HwrPenScriptResult *out) {
-    static const char *kName = "HwrSession::CopyHwrPenSciptResult";
-    QV_TRACE(QV_TAG_FRONTEND, kName);
-    Empty(out);
-    if (from.count == 0 || !from.items)
-        return true;
-    HwrPenScriptResult copy{new (std::nothrow) HwrPenScriptItem[from.count](), from.count};
-    if (!copy.items) {
-        QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " new failed!");
-        return false;
-    }
-    for (uint32_t i = 0; i < from.count; ++i) {
-        const HwrPenScriptItem &src = from.items[i];
-        HwrPenScriptItem &dst = copy.items[i];
-        dst = src;
-        dst.data = nullptr;
-        // Negative dimensions describe no block.
-        const size_t n = src.dim1 > 0 && src.dim2 > 0
-                             ? static_cast<size_t>(src.dim1) * static_cast<size_t>(src.dim2)
-                             : 0;
-        if (n != 0 && src.data) {
-            dst.data = new (std::nothrow) int16_t[n];
-            if (!dst.data) {
-                QV_LOG_FAIL(QV_TAG_FRONTEND, kName, " new failed!");
-                FreePenScriptResult(&copy);
-                return false;
-            }
-            memcpy(dst.data, src.data, n * sizeof(int16_t));
-        }
-    }
-    *out = copy;
-    return true;
+    return CopyRecord(from, out, "HwrSession::CopyHwrPenSciptResult", CopyPenScriptItem,
+                      FreePenScriptResult);
 }
 
 void HwrSession::FreeRecogResult(HwrRecogResult *r) {
@@ -246,7 +221,7 @@ void HwrSession::FreeRecogResult(HwrRecogResult *r) {
         }
         delete[] r->items;
     }
-    Empty(r);
+    qvcommon::EmptyRecord(r);
 }
 
 void HwrSession::FreeTextList(char **&items, uint32_t &count) {
@@ -265,5 +240,5 @@ void HwrSession::FreePenScriptResult(HwrPenScriptResult *r) {
             delete[] r->items[i].data;
         delete[] r->items;
     }
-    Empty(r);
+    qvcommon::EmptyRecord(r);
 }

@@ -21,6 +21,7 @@ class HwrSession : public SessionInterface {
 
     int Recog(const int16_t *strokes, uint32_t length, const qvcommon::ConfigAssistant &config,
               HwrRecogResult *out);
+    // GetPinYin here and GetPinyin in the plug-ins: both names are fixed by their log lines.
     int GetPinYin(const qvcommon::ConfigAssistant &config, const char *word, HwrPinyinResult *out);
     int GetAssociateWords(const qvcommon::ConfigAssistant &config, const char *words,
                           HwrAssociateResult *out);
@@ -33,6 +34,7 @@ class HwrSession : public SessionInterface {
     static bool CopyHwrRecogResult(const HwrRecogResult &from, HwrRecogResult *out);
     static bool CopyHwrPinYinResult(const HwrPinyinResult &from, HwrPinyinResult *out);
     static bool CopyHwrAssociateResult(const HwrAssociateResult &from, HwrAssociateResult *out);
+    // "PenScipt": the operation's fixed name, as log lines carry it.
     static bool CopyHwrPenSciptResult(const HwrPenScriptResult &from, HwrPenScriptResult *out);
 
     // Frees a front-end copy and leaves the record empty.
@@ -45,6 +47,11 @@ class HwrSession : public SessionInterface {
 
   private:
     HwrDllInterface *Dll() const;
+    // Asks the plug-in (`ask(merged configuration, plug-in record)`) and copies its record into
+    // `out` with `copy`; the plug-in's record goes back through its `free` entry point.
+    template <class Record, class Ask>
+    int Relay(const qvcommon::ConfigAssistant &config, Record *out, Ask &&ask,
+              bool (*copy)(const Record &, Record *), int (*free)(Record *));
 
     uint32_t pluginHandle_ = 0;
     bool realtime_ = false;

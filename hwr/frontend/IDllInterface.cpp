@@ -1,6 +1,7 @@
 #include "IDllInterface.h"
 
 #include "HwrLog.h"
+#include "vra_hwr.h"
 
 int IDllInterface::Load(const std::string &fileName, const qvcommon::ConfigAssistant &initConfig) {
     static const char *kName = "IDllInterface::Load";
@@ -10,7 +11,7 @@ int IDllInterface::Load(const std::string &fileName, const qvcommon::ConfigAssis
         handle_ = OS_LoadLibrary(fileName);
         if (!handle_) {
             QV_LOG_FAIL(QV_TAG_COMMON, kName, " Load dll %s failed.", fileName.c_str());
-            return 23;
+            return HWR_ERR_LOAD_PLUGIN;
         }
     }
     int code = Init(initConfig);
@@ -29,6 +30,7 @@ int IDllInterface::UnLoad() {
     qvcommon::CQThreadMutexGuard guard(lock_);
     int code = Release();
     if (code != 0) {
+        // "relase" is the line's fixed wording; log readers match it.
         QV_LOG_WARN(QV_TAG_COMMON, kName, " relase dll %s failed.", fileName_.c_str());
     }
     if (handle_) {

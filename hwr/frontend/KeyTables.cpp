@@ -1,5 +1,7 @@
 #include "KeyTables.h"
 
+#include "vra_hwr.h"
+
 namespace KeyTables {
 namespace {
 
@@ -16,7 +18,7 @@ const ConfigKeyRule kInitRows[] = {
 };
 
 const ConfigKeyRule kSessionRows[] = {
-    {"capkey", nullptr, nullptr, 4},
+    {"capkey", nullptr, nullptr, HWR_ERR_NO_CAPKEY},
     {"candnum", QV_CANDNUM_VALUES, "10", 0},
     {"recogrange", nullptr, nullptr, 0},
     {"openslant", "|no|yes|", "no", 0},

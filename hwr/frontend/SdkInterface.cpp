@@ -7,6 +7,7 @@
 #include "LibraryContext.h"
 #include "SessionInterface.h"
 #include "StringUtil.h"
+#include "vra_hwr.h"
 #include "vra_sys.h"
 
 using qvcommon::ConfigAssistant;
@@ -21,7 +22,7 @@ int SdkInterface::Init(const std::string &config) {
     CQThreadMutexGuard guard(lock_);
     // Two threads may both have passed the caller's check; only one initialises.
     if (initialised_)
-        return 301;
+        return HWR_ERR_ALREADY_INITED;
     maxSessions_ = VRA_GetMaxSessionCount();
     sessionCount_ = 0;
     for (SessionInterface *&slot : slots_)
@@ -33,6 +34,7 @@ int SdkInterface::Init(const std::string &config) {
     pluginPath_ = initConfig_.Get("pluginpath");
     for (const std::string &raw : qvcommon::Tokenize(initConfig_.Get("initcapkeys"), ";")) {
         std::string key = qvcommon::Trim(raw);
+        // The speech dialog key may stand among the init keys: it is skipped, not refused.
         if (key.empty() || key.find("asr.local.dialog") != std::string::npos)
             continue;
         ConfigAssistant scratch;
@@ -52,10 +54,10 @@ int SdkInterface::Release() {
     if (!initialised_)
         return 0;
     if (sessionCount_ != 0)
-        return 18;
+        return HWR_ERR_SESSIONS_OPEN;
     for (SessionInterface *slot : slots_) {
         if (slot)
-            return 18;
+            return HWR_ERR_SESSIONS_OPEN;
     }
     sessionCount_ = 0;
     UnloadAll();
@@ -68,17 +70,19 @@ int SdkInterface::StartSession(const ConfigAssistant &config, uint32_t *id) {
     ConfigAssistant copy = config;
     std::string capkey;
     if (!copy.GetValue("capkey", capkey))
-        return 4;
+        return HWR_ERR_NO_CAPKEY;
     CQThreadMutexGuard guard(lock_);
     if (!initialised_)
-        return 300;  // released by another thread meanwhile
+        return HWR_ERR_NOT_INITED;  // released by another thread meanwhile
+    // Local keys allow five sessions whatever the system library says, until the next init.
     if (capkey.find("hwr.local") != std::string::npos)
         maxSessions_ = 5;
     if (sessionCount_ >= static_cast<uint32_t>(maxSessions_ < 0 ? 0 : maxSessions_)) {
+        // The line's text is fixed, four blanks before the first '[' included.
         QV_LOG_FAIL(QV_TAG_COMMON, kName,
                     " Too Many Session    [SessionCount : %d],[MaxSessionCount : %d]",
                     static_cast<int>(sessionCount_), maxSessions_);
-        return 17;
+        return HWR_ERR_TOO_MANY_SESSIONS;
     }
     int code = PrepareForCapkey(capkey, copy);
     if (code != 0) {
@@ -88,7 +92,7 @@ int SdkInterface::StartSession(const ConfigAssistant &config, uint32_t *id) {
     auto found = capabilities_.find(capkey);
     if (found == capabilities_.end()) {
         QV_LOG_FAIL(QV_TAG_COMMON, kName, " %s can not found dll", capkey.c_str());
-        return -1;
+        return HWR_ERR_NO_RECOGNIZER;
     }
     SessionInterface *session = nullptr;
     code = CreateSession(session);
@@ -113,7 +117,7 @@ int SdkInterface::StartSession(const ConfigAssistant &config, uint32_t *id) {
     // No slot although the count allowed one: the plug-in session must not be left behind.
     session->Stop();
     delete session;
-    return 17;
+    return HWR_ERR_TOO_MANY_SESSIONS;
 }
 
 int SdkInterface::StopSession(uint32_t id) {
@@ -122,7 +126,7 @@ int SdkInterface::StopSession(uint32_t id) {
         // Looked up and taken out in one step: two stops of one id cannot both succeed.
         CQThreadMutexGuard guard(lock_);
         if (id >= kSlots || !slots_[id])
-            return 16;
+            return HWR_ERR_NO_SESSION;
         session = slots_[id];
         slots_[id] = nullptr;
     }
@@ -175,7 +179,7 @@ int SdkInterface::PrepareForCapkey(const std::string &capkey, ConfigAssistant &c
     static const char *kName = "SdkInterface::PrepareForCapkey";
     CQThreadMutexGuard guard(lock_);
     if (!IsHwrCapkey(capkey))
-        return 5;
+        return HWR_ERR_NOT_HWR_CAPKEY;
     std::vector<std::string> pieces = qvcommon::Tokenize(capkey, ".");
     if (pieces.size() >= 2 && pieces[1] == "cloud") {
         std::string address;
@@ -185,7 +189,7 @@ int SdkInterface::PrepareForCapkey(const std::string &capkey, ConfigAssistant &c
         config.AddItem("requesturl", address);
     } else if (dataPath_.empty()) {
         QV_LOG_FAIL(QV_TAG_COMMON, kName, " local capkey(%s) but no datapath", capkey.c_str());
-        return 6;
+        return HWR_ERR_NO_DATAPATH;
     }
     if (capabilities_.count(capkey))
         return 0;
@@ -199,7 +203,7 @@ int SdkInterface::PrepareForCapkey(const std::string &capkey, ConfigAssistant &c
     }
     IDllInterface *dll = CreateDllInterface();
     if (!dll)
-        return 2;
+        return HWR_ERR_NO_MEMORY;
     code = dll->Load(file, initConfig_);
     if (code != 0) {
         delete dll;

@@ -16,6 +16,7 @@ HwrLocalEngine::~HwrLocalEngine() {
 }
 
 void HwrLocalEngine::LogStartFailure(int code) {
+    // The library's fixed text, pointer arrow included.
     QV_LOG_FAIL(QV_TAG_LOCAL, "VraHwrStartSession",
                 " engine_handle->StartSession failed.(errCode:%d)", code);
 }

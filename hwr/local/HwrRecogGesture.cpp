@@ -30,16 +30,11 @@ int HwrRecogGesture::SetConfig(const qvcommon::ConfigAssistant &config) {
 
 int HwrRecogGesture::Recog(const int16_t *strokes, uint32_t length,
                            const qvcommon::ConfigAssistant &config, HwrRecogResult *result) {
-    static const char *const kName = "HwrRecogGesture::Recog";
-    QV_TRACE(QV_TAG_LOCAL, kName);
-    result->count = 0;
-    result->items = nullptr;
-    if (int code = SetConfig(config))
-        return code;
-    return RecogCandidates(strokes, length, result, kName,
-                           [this](uint16_t code, qvcommon::RecogCandidate &item) {
-                               return MakeGestureResultItem(code, item);
-                           });
+    return RecogWith(
+        "HwrRecogGesture::Recog", strokes, length, result, [&] { return SetConfig(config); },
+        [this](uint16_t code, qvcommon::RecogCandidate &item) {
+            return MakeGestureResultItem(code, item);
+        });
 }
 
 bool HwrRecogGesture::MakeGestureResultItem(uint16_t code, qvcommon::RecogCandidate &item) {

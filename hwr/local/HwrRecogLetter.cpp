@@ -205,18 +205,24 @@ int HwrRecogLetter::RecogCandidates(
     return 0;
 }
 
+int HwrRecogLetter::RecogWith(
+    const char *name, const int16_t *strokes, uint32_t length, HwrRecogResult *result,
+    const std::function<int()> &configure,
+    const std::function<bool(uint16_t, qvcommon::RecogCandidate &)> &makeItem) {
+    QV_TRACE(QV_TAG_LOCAL, name);
+    qvcommon::EmptyRecord(result);
+    if (int code = configure())
+        return code;
+    return RecogCandidates(strokes, length, result, name, makeItem);
+}
+
 int HwrRecogLetter::Recog(const int16_t *strokes, uint32_t length,
                           const qvcommon::ConfigAssistant &config, HwrRecogResult *result) {
-    static const char *const kName = "HwrRecogLetter::Recog";
-    QV_TRACE(QV_TAG_LOCAL, kName);
-    result->count = 0;
-    result->items = nullptr;
-    if (int code = SetConfig(config))
-        return code;
-    return RecogCandidates(strokes, length, result, kName,
-                           [this](uint16_t code, qvcommon::RecogCandidate &item) {
-                               return MakeResultItem(code, item);
-                           });
+    return RecogWith(
+        "HwrRecogLetter::Recog", strokes, length, result, [&] { return SetConfig(config); },
+        [this](uint16_t code, qvcommon::RecogCandidate &item) {
+            return MakeResultItem(code, item);
+        });
 }
 
 bool HwrRecogLetter::MakeResultItem(uint16_t code, qvcommon::RecogCandidate &item) {

@@ -44,6 +44,12 @@ class HwrRecogLetter : public HwrRecogEngine {
     int RecogCandidates(const int16_t *strokes, uint32_t length, HwrRecogResult *result,
                         const char *name,
                         const std::function<bool(uint16_t, qvcommon::RecogCandidate &)> &makeItem);
+    // One recognition as the letter and the gesture recogniser make it, traced as `name`: the
+    // result emptied, the call's keys applied by `configure` (its code ends a failed call), then
+    // RecogCandidates.
+    int RecogWith(const char *name, const int16_t *strokes, uint32_t length, HwrRecogResult *result,
+                  const std::function<int()> &configure,
+                  const std::function<bool(uint16_t, qvcommon::RecogCandidate &)> &makeItem);
     void SetParam(int id, int32_t value);
 
   private:

@@ -22,6 +22,7 @@
  *   work_dir   the library's work directory (required to exist; default "."): its msc.cfg, if
  *              present, holds further login items, one "key = value" per line, '#' comments
  *   engine     the recogniser behind the sessions (see msc/README.md); default: the first one built
+ *   semantic_dir  the folder of the semantic grammar and its data; default: the library's own
  * The environment variable MSC_PARAMS may add login items too. Items of the login text win over
  * MSC_PARAMS, which wins over msc.cfg.
  * Sessions understand result_type (plain, json), result_encoding (gb2312, gbk, utf-8),
@@ -79,7 +80,8 @@ enum {
     MSC_ERROR_TOO_MANY_SESSIONS = 10112,
     MSC_ERROR_NOT_SUPPORTED = 10113, /* the engine does not offer this operation */
     MSC_ERROR_NO_MEMORY = 10114,
-    MSC_ERROR_ENGINE = 10115 /* the engine failed while recognising */
+    MSC_ERROR_ENGINE = 10115, /* the engine failed while recognising */
+    MSC_ERROR_NO_SEMANTIC_DATA = 10116 /* the semantic grammar or its data could not be read */
 };
 
 /* Logs in with the parameter text described above. user and password are not used (may be
@@ -91,7 +93,8 @@ MSC_API int MSPLogout(void);
 
 /* Semantic understanding of a request text (UTF-8). *length holds the request's length in bytes
  * on entry (0: up to its terminating zero) and the answer's length on return. Returns the answer
- * text (UTF-8 JSON) or null with *error_code set. */
+ * text (UTF-8 JSON) or null with *error_code set. A request that is no command is answered too,
+ * with "rc" 4 and no service (msc/README.md describes the answers). */
 MSC_API const char *MSPSearch(const char *params, const char *text, unsigned int *length,
                               int *error_code);
 

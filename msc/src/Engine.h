@@ -14,6 +14,10 @@
 
 namespace msc {
 
+// Engine::Search's answer for a request the library's semantic understanding answers. Never
+// seen outside the library.
+inline constexpr int kSearchByLibrary = -1;
+
 // What login established, handed to the engine that it selected.
 struct LoginContext {
     std::string appid;
@@ -60,9 +64,10 @@ class Engine {
     virtual int BeginSession(const Params &params,
                              std::unique_ptr<RecognitionSession> *session) = 0;
 
-    // Semantic understanding of `request` (UTF-8): sets *answer to the JSON answer.
+    // Semantic understanding of `request` (UTF-8): sets *answer to the JSON answer, or returns
+    // kSearchByLibrary to leave the request to the library's own understanding (the default).
     virtual int Search(const Params &params, std::string_view request, std::string *answer) {
-        return MSC_ERROR_NOT_SUPPORTED;
+        return kSearchByLibrary;
     }
 
     // The caller logged out.

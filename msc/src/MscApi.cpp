@@ -16,6 +16,7 @@
 #include "CodePage.h"
 #include "Engine.h"
 #include "EngineRegistry.h"
+#include "SemanticSearch.h"
 #include "Text.h"
 #include "msc.h"
 
@@ -49,6 +50,7 @@ struct Library {
     bool loggedIn = false;
     std::string appid;
     std::shared_ptr<Engine> engine;
+    std::string semanticDir;  // the login item semantic_dir, resolved; empty: the library's own
     std::map<std::string, std::shared_ptr<SessionSlot>> sessions;
     unsigned long long sessionCounter = 0;
 };
@@ -172,6 +174,9 @@ int Login(const char *text) {
         return MSC_ERROR_ENGINE_SETUP;
 
     lib.engine = std::move(engine);
+    lib.semanticDir = login.params.Has("semantic_dir")
+                          ? login.ResolvePath(login.params.Get("semantic_dir"))
+                          : std::string();
     lib.appid = login.appid;
     lib.loggedIn = true;
     return 0;
@@ -335,10 +340,12 @@ const char *Search(const char *text, const char *request, unsigned int *length, 
         return nullptr;
     }
     std::shared_ptr<Engine> engine;
+    std::string semanticDir;
     {
         Library &lib = TheLibrary();
         std::lock_guard<std::mutex> lock(lib.mutex);
         engine = lib.engine;
+        semanticDir = lib.semanticDir;
     }
     if (!engine) {
         SetError(errorCode, MSC_ERROR_NOT_LOGGED_IN);
@@ -347,6 +354,8 @@ const char *Search(const char *text, const char *request, unsigned int *length, 
     std::string_view req(request, *length ? *length : std::strlen(request));
     std::string result;
     int rc = engine->Search(params, req, &result);
+    if (rc == kSearchByLibrary)
+        rc = SearchBySemantics(semanticDir, req, &result);
     if (rc != 0) {
         SetError(errorCode, rc);
         return nullptr;

@@ -149,6 +149,9 @@ class ScriptedEngine : public Engine {
 
     int Search(const Params &params, std::string_view request, std::string *answer) override {
         journal_->Add("search", request);
+        // A script without search lines scripts recognition only; the library understands.
+        if (script_.searches.empty())
+            return kSearchByLibrary;
         for (const SearchRule &rule : script_.searches) {
             if (rule.request == "*" || rule.request == request) {
                 if (rule.error != 0)

@@ -27,6 +27,24 @@ TEST(CodePage, WhatDoesNotConvertBecomesAQuestionMark) {
     EXPECT_EQ(AnsiToWide(""), u"");
 }
 
+TEST(CodePage, CodePointsRoundTripAndBadBytesBecomeQuestionMarks) {
+    EXPECT_EQ(Utf8ToUtf32("北京 ok \xF0\x9F\x98\x80"), U"北京 ok \U0001F600");
+    EXPECT_EQ(Utf32ToUtf8(U"北京 ok \U0001F600"), "北京 ok \xF0\x9F\x98\x80");
+    struct Case {
+        const char *bytes;
+        std::u32string points;
+    } cases[] = {
+        {"x\xE4\xBD", U"x??"},             // truncated: each byte on its own
+        {"\xC0\xAF", U"??"},                // overlong '/'
+        {"\xED\xA0\x80", U"???"},           // a surrogate written in UTF-8
+        {"\xF4\x90\x80\x80", U"????"},      // past U+10FFFF
+        {"a\x80" "b", U"a?b"},               // a stray continuation byte
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Utf8ToUtf32(c.bytes), c.points) << c.bytes;
+    EXPECT_EQ(Utf32ToUtf8(std::u32string(U"a") + char32_t(0xD800) + char32_t(0x110000)), "a??");
+}
+
 TEST(CodePage, LongTextsConvertWhole) {
     std::u16string wide(10000, u'好');
     EXPECT_EQ(AnsiToWide(WideToOem(wide)), wide);

@@ -5,8 +5,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <vector>
 
+#include "XvfbDisplay.h"
+// Last: Xlib's macros (Bool, Status, None) clash with the headers above.
 #include "XClient.h"
 
 namespace {
@@ -111,6 +116,47 @@ TEST_F(X11HotKeysTest, NoDisplayIsReported) {
     X11HotKeys unreachable;
     EXPECT_FALSE(unreachable.RegisterHotKey(&receiver_, 32799, 0, VK_F15));
     EXPECT_EQ(unreachable.LastError(), "cannot open the X display :4095");
+    setenv("DISPLAY", display.c_str(), 1);
+}
+
+// The user-interface thread's round trips on the hot keys' connection read whatever the server
+// sent meanwhile, presses included, which the socket does not announce again: unless the reader is
+// told, such a press stays unseen and the keyboard frozen.
+TEST_F(X11HotKeysTest, APressReadDuringARegistrationDoesNotLeaveTheKeyboardFrozen) {
+    X11HotKeys keys;
+    ASSERT_TRUE(keys.RegisterHotKey(&receiver_, 32799, 0, VK_F15));
+    Display *x = client_.display();
+    for (size_t round = 1; round <= 40; ++round) {
+        // The press is on its way while the registration waits for the server.
+        XTestFakeKeyEvent(x, 193, True, CurrentTime);
+        XTestFakeKeyEvent(x, 193, False, CurrentTime);
+        XFlush(x);
+        EXPECT_TRUE(keys.RegisterHotKey(&receiver_, 1, 0, VK_F1)) << keys.LastError();
+        EXPECT_TRUE(keys.UnregisterHotKey(&receiver_, 1));
+        QElapsedTimer clock;
+        clock.start();
+        while (receiver_.keys.size() < round && clock.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        ASSERT_EQ(receiver_.keys.size(), round) << "the keyboard stays frozen";
+    }
+}
+
+// Xlib ends the process when a connection breaks, from whichever thread meets it. The hot keys'
+// reader must not: the program's windows find out on their own connection and end it in order.
+TEST_F(X11HotKeysTest, ALostDisplayIsReportedAndDoesNotEndTheProcess) {
+    const std::string display = getenv("DISPLAY");
+    auto server = std::make_unique<qvtest::XvfbDisplay>(/*windowManager=*/false);
+    ASSERT_TRUE(server->Ok());
+    {
+        X11HotKeys keys;
+        ASSERT_TRUE(keys.RegisterHotKey(&receiver_, 32799, 0, VK_F15)) << keys.LastError();
+        server.reset();
+        setenv("DISPLAY", display.c_str(), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reader sees it go
+        EXPECT_FALSE(keys.RegisterHotKey(&receiver_, 32800, 0, VK_F16));
+        EXPECT_EQ(keys.LastError(), "the connection to the X display was lost");
+        EXPECT_TRUE(keys.UnregisterHotKey(&receiver_, 32799));
+    }
     setenv("DISPLAY", display.c_str(), 1);
 }
 

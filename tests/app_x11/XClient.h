@@ -1,5 +1,6 @@
 // XClient: what a test does on the X display as another program would: press keys through XTest,
-// change the keyboard map, grab keys, find windows by title and close them.
+// change the keyboard map, grab keys, find windows by title and close them. KeyRepeat: the
+// server's auto-repeat for chosen keys only.
 #pragma once
 
 #include <X11/XKBlib.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -24,6 +26,16 @@ class XClient {
     XClient &operator=(const XClient &) = delete;
 
     Display *display() const { return m_display; }
+
+    // A key goes down (and stays down: the server auto-repeats it as the keyboard would) or up.
+    void Press(int keycode) {
+        XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
+        XSync(m_display, False);
+    }
+    void Release(int keycode) {
+        XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
+        XSync(m_display, False);
+    }
 
     void Tap(int keycode) {
         XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
@@ -100,4 +112,48 @@ class XClient {
     }
 
     Display *m_display;
+};
+
+// While it lives, the server auto-repeats only `keys` (none: no key), after `delayMs` every
+// `intervalMs`; then the server's settings are back. A keyboard device repeats the last key
+// pressed on it: the mouse, a keyboard of its own, goes on repeating its held key whatever else is
+// typed, but under Xvfb the program's typing goes through the same XTest keyboard as the test's
+// keys and ends the held key's repeat.
+class KeyRepeat {
+  public:
+    KeyRepeat(Display *display, std::initializer_list<int> keys, int delayMs, int intervalMs)
+        : m_display(display) {
+        XKeyboardState state;
+        XGetKeyboardControl(m_display, &state);
+        std::memcpy(m_saved, state.auto_repeats, sizeof m_saved);
+        XkbGetAutoRepeatRate(m_display, XkbUseCoreKbd, &m_delay, &m_interval);
+        for (int code = 8; code < 256; ++code) {
+            bool on = false;
+            for (int key : keys)
+                on = on || key == code;
+            SetRepeat(code, on);
+        }
+        XkbSetAutoRepeatRate(m_display, XkbUseCoreKbd, delayMs, intervalMs);
+        XSync(m_display, False);
+    }
+    ~KeyRepeat() {
+        for (int code = 8; code < 256; ++code)
+            SetRepeat(code, (m_saved[code / 8] >> (code % 8)) & 1);
+        XkbSetAutoRepeatRate(m_display, XkbUseCoreKbd, m_delay, m_interval);
+        XSync(m_display, False);
+    }
+    KeyRepeat(const KeyRepeat &) = delete;
+    KeyRepeat &operator=(const KeyRepeat &) = delete;
+
+  private:
+    void SetRepeat(int code, bool on) {
+        XKeyboardControl control;
+        control.key = code;
+        control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
+        XChangeKeyboardControl(m_display, KBKey | KBAutoRepeatMode, &control);
+    }
+
+    Display *m_display;
+    char m_saved[32];
+    unsigned int m_delay = 660, m_interval = 40;
 };

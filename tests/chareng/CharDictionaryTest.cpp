@@ -4,13 +4,20 @@
 #include <functional>
 
 #include "EngineFixtures.h"
+#include "hwrbase/LittleEndian.h"
 
 using namespace chareng_test;
 using chareng::DictionaryError;
-using chartrain::PutU16;
-using chartrain::PutU32;
 
 namespace {
+
+// Patches a value into the image at a byte offset.
+void PutU16(std::vector<uint8_t> &image, size_t at, uint16_t v) {
+    hwrbase::PutU16(&image[at], v);
+}
+void PutU32(std::vector<uint8_t> &image, size_t at, uint32_t v) {
+    hwrbase::PutU32(&image[at], v);
+}
 
 // A sound image with every section: calibration, T1..T3, stroke matcher, main model with an
 // MQDF group and a multi-template group, sub-language table.

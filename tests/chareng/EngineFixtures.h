@@ -14,6 +14,7 @@
 #include "CharFeatures.h"
 #include "KitTestSupport.h"
 #include "ScratchPool.h"
+#include "hwrbase/LittleEndian.h"
 
 namespace chareng_test {
 
@@ -82,7 +83,7 @@ struct TestProjection {
         for (int j = 0; j < dim; ++j)
             weights[(chareng::kRawFeatureCount - 1) * dim + j] = 0;
         for (int16_t w : weights)
-            chartrain::AppendU16(bytes, static_cast<uint16_t>(w));
+            hwrbase::AppendU16(&bytes, static_cast<uint16_t>(w));
         divisor = div;
         if (divisor == 0) {
             // About 60 units of spread per dimension for the test shapes.

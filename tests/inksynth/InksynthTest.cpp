@@ -84,12 +84,12 @@ TEST(StrokeFaceTest, RefusesBrokenFiles) {
 }
 
 TEST(InkTest, RawStrokeDataRoundTripsAndRefusesWhatTheKitRefuses) {
-    Ink ink;
+    PenPaths ink;
     ink.strokes = {{{1.4f, 2.6f}, {1.4f, 2.6f}, {5, 6}}, {{7, 8}}};
     std::vector<int16_t> raw = ToRawStrokes(ink);
     // The repeated point is dropped; each stroke ends in (-1, 0), the writing in (-1, -1).
     EXPECT_EQ(raw, (std::vector<int16_t>{1, 3, 5, 6, -1, 0, 7, 8, -1, 0, -1, -1}));
-    Ink back;
+    PenPaths back;
     ASSERT_TRUE(FromRawStrokes(raw.data(), raw.size() / 2, back));
     ASSERT_EQ(back.strokes.size(), 2u);
     EXPECT_EQ(back.strokes[0].size(), 2u);
@@ -109,14 +109,14 @@ TEST(InkTest, RawStrokeDataRoundTripsAndRefusesWhatTheKitRefuses) {
 }
 
 TEST(InkTest, RawStrokeFileIsLittleEndianPairs) {
-    Ink ink;
+    PenPaths ink;
     ink.strokes = {{{258, 1}}};
     std::string path = ::testing::TempDir() + "/one.raw";
     ASSERT_TRUE(WriteRawStrokeFile(path, ink));
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, std::string("\x02\x01\x01\x00\xff\xff\x00\x00\xff\xff\xff\xff", 12));
-    Ink back;
+    PenPaths back;
     std::string err;
     ASSERT_TRUE(ReadRawStrokeFile(path, back, &err)) << err;
     EXPECT_EQ(back.strokes[0][0].x, 258);
@@ -272,7 +272,7 @@ TEST_F(TextComposerTest, LongLoopsRaiseCapitalsOverAnUnchangedBody) {
     loopy.LengthenLoops(draw);
     loopy.widthScale = style.widthScale;
     Random r1(4), r2(4);
-    Ink usual = composer_->Layout("Hu", style, r1), tall = composer_->Layout("Hu", loopy, r2);
+    PenPaths usual = composer_->Layout("Hu", style, r1), tall = composer_->Layout("Hu", loopy, r2);
     ASSERT_EQ(usual.strokes.size(), tall.strokes.size());
     // H's stems reach higher by the writer's ascender; u's body keeps its place and size.
     float rise = -1 - BoundsOf(usual.strokes[0]).minY;
@@ -288,12 +288,12 @@ TEST_F(TextComposerTest, DelayedMarksAreWrittenAfterTheWord) {
     style.letterJitter = 0;
     style.delayMarks = 1;
     Random rng(1);
-    Ink ink = composer_->Layout("iu", style, rng);
+    PenPaths ink = composer_->Layout("iu", style, rng);
     // i's stem, u's two strokes, then i's dot.
     ASSERT_EQ(ink.strokes.size(), 4u);
     EXPECT_LT(BoundsOf(ink.strokes.back()).maxY, -0.9f);  // the dot sits above the x-height
     style.delayMarks = 0;
-    Ink inOrder = composer_->Layout("iu", style, rng);
+    PenPaths inOrder = composer_->Layout("iu", style, rng);
     EXPECT_LT(BoundsOf(inOrder.strokes[1]).maxY, -0.9f);
 }
 
@@ -305,7 +305,7 @@ TEST_F(TextComposerTest, PrintLettersLinkWhenTheWriterConnects) {
     // "uu": two strokes each; a link runs the second stroke of the first u into the second u.
     EXPECT_EQ(composer_->Layout("uu", style, rng).strokes.size(), 4u);
     style.connect = 1;
-    Ink linked = composer_->Layout("uu", style, rng);
+    PenPaths linked = composer_->Layout("uu", style, rng);
     ASSERT_EQ(linked.strokes.size(), 3u);
     EXPECT_GT(BoundsOf(linked.strokes[1]).Width(), 1.0f);  // it spans both letters
     // Never across a word gap.
@@ -378,7 +378,7 @@ TEST(HandTest, CapitalsOnlyFacesWriteOnlyCapitals) {
 }
 
 TEST(AugmentTest, PenSpeedSamplingFollowsTheStepAndKeepsTheEnds) {
-    Ink ink;
+    PenPaths ink;
     ink.strokes = {{{0, 0}, {100, 0}}};
     Random rng(5);
     ResampleByPenSpeed(ink, 4, 0, rng);
@@ -388,14 +388,14 @@ TEST(AugmentTest, PenSpeedSamplingFollowsTheStepAndKeepsTheEnds) {
     // Full speed in the middle: about 100 / 4 points, fewer than with a slower pen.
     EXPECT_GT(s.size(), 20u);
     EXPECT_LT(s.size(), 45u);
-    Ink slow;
+    PenPaths slow;
     slow.strokes = {{{0, 0}, {100, 0}}};
     ResampleByPenSpeed(slow, 2, 0, rng);
     EXPECT_GT(slow.strokes[0].size(), s.size());
 }
 
 TEST(AugmentTest, ShearLeansTopsToTheRight) {
-    Ink ink;
+    PenPaths ink;
     ink.strokes = {{{0, 0}, {0, -10}}};
     Shear(ink, 45);
     EXPECT_NEAR(ink.strokes[0][1].x, 10, 1e-4);
@@ -403,7 +403,7 @@ TEST(AugmentTest, ShearLeansTopsToTheRight) {
 }
 
 TEST(InkPngTest, WritesAPngFile) {
-    Ink ink;
+    PenPaths ink;
     ink.strokes = {{{0, 0}, {30, 10}}};
     std::string path = ::testing::TempDir() + "/ink.png";
     std::string err;
@@ -412,7 +412,7 @@ TEST(InkPngTest, WritesAPngFile) {
     char sig[8];
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    Ink empty;
+    PenPaths empty;
     EXPECT_FALSE(WriteInkPng(path, empty, PngOptions{}, &err));
 }
 

@@ -14,7 +14,7 @@
 #include "Trainer.h"
 #include "WeightLayout.h"
 #include "inksynth/Augment.h"
-#include "inksynth/Ink.h"
+#include "inksynth/PenPaths.h"
 
 using namespace v7train;
 
@@ -22,7 +22,7 @@ namespace {
 
 // Two words of wavy strokes with a wide gap, so that the writing makes two segments.
 std::vector<int16_t> TwoWordWriting() {
-    inksynth::Ink ink;
+    inksynth::PenPaths ink;
     for (int word = 0; word < 2; ++word)
         for (int s = 0; s < 3; ++s) {
             inksynth::Stroke st;

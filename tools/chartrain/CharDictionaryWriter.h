@@ -67,9 +67,4 @@ struct DictionarySpec {
 // Builds the image. Throws std::invalid_argument for parts that do not fit the format.
 std::vector<uint8_t> WriteDictionary(const DictionarySpec &spec);
 
-void AppendU16(std::vector<uint8_t> &out, uint16_t v);
-void AppendU32(std::vector<uint8_t> &out, uint32_t v);
-void PutU16(std::vector<uint8_t> &out, size_t at, uint16_t v);
-void PutU32(std::vector<uint8_t> &out, size_t at, uint32_t v);
-
 }  // namespace chartrain

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "hwrbase/Utf.h"
 #include "inksynth/StrokeFace.h"
 
 namespace chartrain {
@@ -18,37 +19,7 @@ std::string HeldOutFont() {
     return "cursive";
 }
 
-std::string Utf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    return s;
-}
-
 namespace {
-
-char32_t DecodeUtf8(const std::string &s, size_t *pos) {
-    const unsigned char c = static_cast<unsigned char>(s[*pos]);
-    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int i = 1; i < n && *pos + i < s.size(); ++i)
-        v = (v << 6) | (static_cast<unsigned char>(s[*pos + i]) & 0x3F);
-    *pos += n;
-    return v;
-}
 
 struct LatinGroup {
     int group;
@@ -60,12 +31,12 @@ const LatinGroup kLatinGroups[] = {
 };
 
 // The printable glyphs of a Hershey font as ink, indexed by character (empty: none).
-std::vector<Ink> HersheyGlyphs(const std::string &path) {
+std::vector<Drawing> HersheyGlyphs(const std::string &path) {
     std::string error;
     const std::optional<inksynth::StrokeFace> face = inksynth::LoadHersheyFace(path, &error);
     if (!face)
         throw std::runtime_error("cannot read Hershey font: " + error);
-    std::vector<Ink> glyphs(128);
+    std::vector<Drawing> glyphs(128);
     for (int c = 33; c < 127; ++c)
         if (const inksynth::Glyph *g = face->Find(static_cast<char>(c)))
             glyphs[c] = g->strokes;
@@ -73,7 +44,7 @@ std::vector<Ink> HersheyGlyphs(const std::string &path) {
 }
 
 void AddLatin(CharSet &set, const SourcePaths &paths, const std::vector<std::string> &fonts) {
-    std::vector<std::vector<Ink>> loaded;
+    std::vector<std::vector<Drawing>> loaded;
     for (const std::string &f : fonts)
         loaded.push_back(HersheyGlyphs(paths.hersheyDir + "/" + f + ".jhf"));
     for (const LatinGroup &g : kLatinGroups) {
@@ -83,7 +54,7 @@ void AddLatin(CharSet &set, const SourcePaths &paths, const std::vector<std::str
             c.traditional = static_cast<uint16_t>(0xFF01 + (c.code - 0x21));  // full width
             c.simplified = c.code;
             c.group = g.group;
-            for (const std::vector<Ink> &glyphs : loaded)
+            for (const std::vector<Drawing> &glyphs : loaded)
                 if (!glyphs[static_cast<unsigned char>(*p)].empty())
                     c.drawings.push_back(glyphs[static_cast<unsigned char>(*p)]);
             if (!c.drawings.empty())
@@ -104,11 +75,10 @@ char32_t Gb2312Char(int row, int cell) {
     size_t il = 2, ol = sizeof out - 1;
     const size_t r = iconv(cd, &ip, &il, &op, &ol);
     iconv_close(cd);
-    if (r == static_cast<size_t>(-1))
+    std::u32string decoded;
+    if (r == static_cast<size_t>(-1) || !hwrbase::Utf8ToUtf32(out, &decoded) || decoded.empty())
         return 0;
-    std::string s(out);
-    size_t pos = 0;
-    return s.empty() ? 0 : DecodeUtf8(s, &pos);
+    return decoded[0];
 }
 
 std::map<char32_t, char32_t> LoadOpenccMap(const std::string &path) {
@@ -117,19 +87,18 @@ std::map<char32_t, char32_t> LoadOpenccMap(const std::string &path) {
     if (!in)
         throw std::runtime_error("cannot read " + path + " (dump it with opencc_dict)");
     std::string line;
-    while (std::getline(in, line)) {
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos || tab == 0 || tab + 1 >= line.size())
             continue;
-        size_t pos = 0;
-        const std::string key = line.substr(0, tab);
-        const char32_t k = DecodeUtf8(key, &pos);
-        if (pos != key.size())
+        std::u32string key, values;
+        if (!hwrbase::Utf8ToUtf32(std::string_view(line).substr(0, tab), &key) ||
+            !hwrbase::Utf8ToUtf32(std::string_view(line).substr(tab + 1), &values))
+            throw std::runtime_error(path + ":" + std::to_string(lineNo) + ": not UTF-8 text");
+        if (key.size() != 1)
             continue;  // phrases
-        pos = tab + 1;
-        const char32_t v = DecodeUtf8(line, &pos);
-        if (k < 0x10000 && v < 0x10000)
-            map.emplace(k, v);
+        if (key[0] < 0x10000 && values[0] < 0x10000)
+            map.emplace(key[0], values[0]);
     }
     return map;
 }
@@ -160,8 +129,9 @@ CharSet ChineseSet(const SourcePaths &paths, const std::vector<std::string> &fon
             const auto s = ts.find(ch);
             c.simplified = s != ts.end() ? static_cast<uint16_t>(s->second) : c.code;
             c.group = row <= 55 ? 6 : 7;
-            Ink ink;
-            if (!LoadHanziMedians(paths.hanziDir, Utf8(ch), &ink))
+            Drawing ink;
+            if (!LoadHanziMedians(paths.hanziDir, hwrbase::Utf32ToUtf8(std::u32string(1, ch)),
+                                  &ink))
                 continue;
             c.drawings.push_back(std::move(ink));
             set.classes.push_back(std::move(c));
@@ -179,7 +149,7 @@ CharSet GestureSet() {
         c.traditional = c.simplified = c.code;
         c.group = 5;
         c.gesture = true;
-        c.drawings.push_back(GestureInk(c.code));
+        c.drawings.push_back(GestureDrawing(c.code));
         set.classes.push_back(std::move(c));
     }
     return set;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CharSources.h"
-#include "Ink.h"
+#include "Drawing.h"
 
 namespace chartrain {
 
@@ -17,7 +17,7 @@ struct ClassDef {
     uint16_t traditional = 0;  // T2: traditional form, or full-width form of ASCII
     uint16_t simplified = 0;   // T3
     int group = 0;
-    std::vector<Ink> drawings;  // clean drawings; samples cycle through them
+    std::vector<Drawing> drawings;  // clean drawings; samples cycle through them
     bool gesture = false;
 };
 
@@ -49,10 +49,10 @@ CharSet GestureSet();
 
 // Code point of the GB2312 character at row / cell (row 16..87, cell 1..94), or 0.
 char32_t Gb2312Char(int row, int cell);
-std::string Utf8(char32_t c);
 
 // OpenCC character mapping "STCharacters" / "TSCharacters" as dumped to text by opencc_dict:
-// first mapping of each BMP character.
+// first mapping of each BMP character. Throws for a file that cannot be read or a line that is
+// not UTF-8 (naming the file and line).
 std::map<char32_t, char32_t> LoadOpenccMap(const std::string &path);
 
 }  // namespace chartrain

@@ -8,7 +8,7 @@
 
 namespace chartrain {
 
-bool LoadHanziMedians(const std::string &dir, const std::string &utf8Char, Ink *out) {
+bool LoadHanziMedians(const std::string &dir, const std::string &utf8Char, Drawing *out) {
     std::ifstream in(dir + "/" + utf8Char + ".json", std::ios::binary);
     if (!in)
         return false;
@@ -103,7 +103,7 @@ Stroke Arc(double cx, double cy, double rx, double ry, double a0, double a1, int
     return s;
 }
 
-Ink LineGesture(double angle) {
+Drawing LineGesture(double angle) {
     const float dx = static_cast<float>(std::cos(angle)), dy = static_cast<float>(std::sin(angle));
     return {Line({{50 - 45 * dx, 50 - 45 * dy}, {50 + 45 * dx, 50 + 45 * dy}})};
 }
@@ -114,7 +114,7 @@ const GestureInfo *GestureTable() {
     return kGestures;
 }
 
-Ink GestureInk(int code) {
+Drawing GestureDrawing(int code) {
     switch (code) {
         case 1:
             return LineGesture(0);

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "Ink.h"
+#include "Drawing.h"
 
 namespace chartrain {
 
 // Reads the medians of one character from hanzi-writer-data's "<char>.json" in `dir`.
 // The data is in a 1024 box with y up; the ink comes back with screen y = 900 - y.
 // Returns false when the file is missing or unreadable.
-bool LoadHanziMedians(const std::string &dir, const std::string &utf8Char, Ink *out);
+bool LoadHanziMedians(const std::string &dir, const std::string &utf8Char, Drawing *out);
 
 // The pen gestures: code i + 1 is gesture i (the recogniser reports code - 1).
 struct GestureInfo {
@@ -23,6 +23,6 @@ struct GestureInfo {
 };
 constexpr int kGestureCount = 50;
 const GestureInfo *GestureTable();  // kGestureCount rows
-Ink GestureInk(int code);
+Drawing GestureDrawing(int code);
 
 }  // namespace chartrain

@@ -14,6 +14,7 @@
 #include "CharEngine.h"
 #include "CharFeatures.h"
 #include "StrokeMatcher.h"
+#include "hwrbase/LittleEndian.h"
 
 namespace chartrain {
 
@@ -181,7 +182,7 @@ Projection Quantise(const Lda &lda, const Samples &s, int dim) {
 std::vector<uint8_t> ProjectAll(const Samples &s, const Projection &p, int dim) {
     std::vector<uint8_t> weightsBytes;
     for (int16_t w : p.weights)
-        AppendU16(weightsBytes, static_cast<uint16_t>(w));
+        hwrbase::AppendU16(&weightsBytes, static_cast<uint16_t>(w));
     std::vector<uint8_t> y(s.size() * dim);
     for (size_t n = 0; n < s.size(); ++n)
         ProjectFeatures(&s.features[n * kRawFeatureCount], weightsBytes.data(), dim, p.divisor,

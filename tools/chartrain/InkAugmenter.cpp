@@ -47,8 +47,8 @@ inksynth::Stroke EvenlySpaced(const inksynth::Stroke &s, float step) {
 }
 
 // The clean drawing in the layout box, centred at the origin, aspect kept, evenly spaced.
-inksynth::Ink Layout(const Ink &clean) {
-    inksynth::Ink ink{clean};
+inksynth::PenPaths Layout(const Drawing &clean) {
+    inksynth::PenPaths ink{clean};
     const inksynth::Box box = inksynth::BoundsOf(ink);
     if (box.empty)
         return ink;
@@ -98,9 +98,9 @@ WriterStyle RandomStyle(inksynth::Random &rng, double strength) {
     return w;
 }
 
-std::vector<int16_t> Augment(const Ink &clean, const WriterStyle &style,
+std::vector<int16_t> Augment(const Drawing &clean, const WriterStyle &style,
                              const AugmentLimits &limits, inksynth::Random &rng) {
-    inksynth::Ink ink = Layout(clean);
+    inksynth::PenPaths ink = Layout(clean);
     std::vector<inksynth::Stroke> &strokes = ink.strokes;
 
     // Per-stroke displacement and size.

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Ink.h"
+#include "Drawing.h"
 #include "inksynth/Random.h"
 
 namespace chartrain {
@@ -44,7 +44,7 @@ struct AugmentLimits {
 WriterStyle RandomStyle(inksynth::Random &rng, double strength);
 
 // The clean ink written by `style`, as the kit's stroke data.
-std::vector<int16_t> Augment(const Ink &clean, const WriterStyle &style,
+std::vector<int16_t> Augment(const Drawing &clean, const WriterStyle &style,
                              const AugmentLimits &limits, inksynth::Random &rng);
 
 // Seed of sample `index` of class `cls` in a set: stable across runs and machines.

@@ -9,6 +9,7 @@
 #include "CharDictionary.h"
 #include "CharFeatures.h"
 #include "ScratchPool.h"
+#include "vra_hwr.h"
 
 namespace chartrain {
 
@@ -30,10 +31,10 @@ void CutForEngine(std::vector<int16_t> *pairs) {
     if (pairs->size() / 2 <= kMaxPairs)
         return;
     pairs->resize(2 * kMaxPairs);
-    (*pairs)[2 * kMaxPairs - 4] = -1;
-    (*pairs)[2 * kMaxPairs - 3] = 0;
-    (*pairs)[2 * kMaxPairs - 2] = -1;
-    (*pairs)[2 * kMaxPairs - 1] = -1;
+    (*pairs)[2 * kMaxPairs - 4] = HWR_MARK_X;
+    (*pairs)[2 * kMaxPairs - 3] = HWR_STROKE_END_Y;
+    (*pairs)[2 * kMaxPairs - 2] = HWR_MARK_X;
+    (*pairs)[2 * kMaxPairs - 1] = HWR_WRITING_END_Y;
 }
 
 void RawFeatures(const std::vector<int16_t> &pairs, int16_t *out) {
@@ -45,10 +46,10 @@ void RawFeatures(const std::vector<int16_t> &pairs, int16_t *out) {
         throw std::runtime_error("scratch pool too small for features");
 }
 
-std::vector<int16_t> MakeSample(const ClassDef &def, const std::vector<Ink> &drawings, uint32_t cls,
-                                uint32_t index, const SampleSpec &spec) {
+std::vector<int16_t> MakeSample(const ClassDef &def, const std::vector<Drawing> &drawings,
+                                uint32_t cls, uint32_t index, const SampleSpec &spec) {
     inksynth::Random rng(SampleSeed(spec.seed, cls, index));
-    const Ink &clean = drawings[index % drawings.size()];
+    const Drawing &clean = drawings[index % drawings.size()];
     WriterStyle style = RandomStyle(rng, spec.strength);
     AugmentLimits limits;
     if (def.gesture) {
@@ -132,7 +133,7 @@ Samples BuildSamples(const CharSet &set, const SampleSpec &spec, const std::stri
     std::vector<int16_t> feats(chareng::kRawFeatureCount);
     for (uint32_t c = done; c < classes; ++c) {
         const ClassDef &def = set.classes[c];
-        const std::vector<Ink> &drawings =
+        const std::vector<Drawing> &drawings =
             c < spec.drawingsOverride.size() && !spec.drawingsOverride[c].empty()
                 ? spec.drawingsOverride[c]
                 : def.drawings;

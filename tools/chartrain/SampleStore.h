@@ -18,7 +18,7 @@ struct SampleSpec {
     bool keepInk = false;      // store the stroke data (held-out sets)
     bool keepFeatures = true;  // store the raw features (training sets)
     // Drawings to use instead of a class's own, by class index (held-out fonts); may be empty.
-    std::vector<std::vector<Ink>> drawingsOverride;
+    std::vector<std::vector<Drawing>> drawingsOverride;
 };
 
 struct Samples {
@@ -29,8 +29,8 @@ struct Samples {
 };
 
 // The stroke data of sample `index` of class `cls`, ready for the engine (at most 1024 pairs).
-std::vector<int16_t> MakeSample(const ClassDef &def, const std::vector<Ink> &drawings, uint32_t cls,
-                                uint32_t index, const SampleSpec &spec);
+std::vector<int16_t> MakeSample(const ClassDef &def, const std::vector<Drawing> &drawings,
+                                uint32_t cls, uint32_t index, const SampleSpec &spec);
 
 // Cuts stroke data as the engine does: at most 1022 points and stroke ends, then the end pairs.
 void CutForEngine(std::vector<int16_t> *pairs);

@@ -1,65 +1,100 @@
 // chartrain: builds the character-engine dictionaries of the local plug-in from synthetic
 // handwriting. See tools/chartrain/README.md for the commands that made the shipped files.
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "CharDictionary.h"
 #include "CharSets.h"
 #include "DictionaryTrainer.h"
 #include "SampleStore.h"
-#include "inksynth/SampleMaker.h"
+#include "hwrbase/ReplacingFile.h"
+#include "hwrbase/Text.h"
+#include "hwrbase/Utf.h"
+#include "hwrtool/Args.h"
+#include "hwrtool/InkFile.h"
+#include "hwrtool/LabelSet.h"
+#include "vra_hwr.h"
 
 using namespace chartrain;
 
 namespace {
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: chartrain build --set latin|chinese|chinese-all|gesture --out FILE\n"
-                 "         [--work DIR] [--seed N] [--train N] [--test N] [--calib N]\n"
-                 "         [--dim 32|64|96] [--records N] [--prototypes N] [--eigen N]\n"
-                 "         [--hanzi DIR] [--opencc DIR] [--hershey DIR] [--report FILE]\n"
-                 "       chartrain samples --set ... (--out FILE | --labels DIR) [--per-class N]\n"
-                 "         [--seed N] [--strength X] [--fonts F,F]   held-out writing: one sample "
-                 "a line in\n"
-                 "         FILE (benchmarks), or DIR/NNNNNN.raw stroke files and DIR/labels.txt\n"
-                 "         (hwr eval); a gesture's label is its number, code - 1\n");
+const char kUsage[] =
+    "usage: chartrain build --set latin|chinese|chinese-all|gesture --out FILE\n"
+    "         [--work DIR] [--seed N] [--train N] [--test N] [--calib N]\n"
+    "         [--dim 32|64|96] [--records N] [--prototypes N] [--eigen N]\n"
+    "         [--hanzi DIR] [--opencc DIR] [--hershey DIR] [--report FILE]\n"
+    "       chartrain samples --set ... (--out FILE | --labels DIR) [--per-class N]\n"
+    "         [--seed N] [--strength X] [--fonts F,F] [--hanzi DIR] [--opencc DIR]\n"
+    "         [--hershey DIR]   held-out writing: one sample a line in FILE (benchmarks), or\n"
+    "         DIR/NNNNNN.raw stroke files and DIR/labels.txt (hwr eval); a gesture's label is\n"
+    "         its number, code - 1\n";
+
+const std::vector<std::string> kSources = {"hanzi", "opencc", "hershey"};
+const std::vector<std::string> kSetNames = {"latin", "chinese", "chinese-all", "gesture"};
+
+hwrtool::ArgSpec SpecOf(const std::string &command) {
+    hwrtool::ArgSpec spec;
+    spec.maxPositional = 0;
+    spec.valued = kSources;
+    if (command == "build")
+        spec.valued.insert(spec.valued.end(),
+                           {"set", "out", "work", "seed", "train", "test", "calib", "dim",
+                            "records", "prototypes", "eigen", "report"});
+    else
+        spec.valued.insert(spec.valued.end(),
+                           {"set", "out", "labels", "per-class", "seed", "strength", "fonts"});
+    return spec;
 }
 
-struct Args {
-    std::map<std::string, std::string> v;
-    std::string Get(const std::string &k, const std::string &def) const {
-        auto it = v.find(k);
-        return it == v.end() ? def : it->second;
-    }
-    int Int(const std::string &k, int def) const { return std::stoi(Get(k, std::to_string(def))); }
-};
+int UsageError(const std::string &message) {
+    return hwrtool::RefuseCommandLine("chartrain", message, kUsage);
+}
 
-CharSet MakeSet(const std::string &name, const SourcePaths &paths,
-                const std::vector<std::string> &fonts) {
-    if (name == "latin")
-        return LatinSet(paths, fonts);
-    if (name == "chinese")
-        return ChineseSet(paths, fonts, false);
-    if (name == "chinese-all")
-        return ChineseSet(paths, fonts, true);
-    if (name == "gesture")
-        return GestureSet();
-    throw std::invalid_argument("unknown set " + name);
+int ValueError(const hwrtool::Args &a) {
+    return hwrtool::RefuseCommandLine("chartrain", a.error().Describe());
+}
+
+SourcePaths PathsOf(const hwrtool::Args &a) {
+    SourcePaths paths;
+    paths.hanziDir = a.Get("hanzi", paths.hanziDir);
+    paths.openccDir = a.Get("opencc", paths.openccDir);
+    paths.hersheyDir = a.Get("hershey", paths.hersheyDir);
+    return paths;
+}
+
+CharSet MakeSet(size_t set, const SourcePaths &paths, const std::vector<std::string> &fonts) {
+    switch (set) {
+        case 0:
+            return LatinSet(paths, fonts);
+        case 1:
+            return ChineseSet(paths, fonts, false);
+        case 2:
+            return ChineseSet(paths, fonts, true);
+        default:
+            return GestureSet();
+    }
+}
+
+// Replaces a file the build makes; throws with the reason when it cannot.
+void Replace(const std::string &path, std::string_view bytes) {
+    hwrbase::ReplaceFailure failure;
+    if (!hwrbase::ReplaceFileContents(path, bytes, &failure))
+        throw std::runtime_error(failure.Describe(path));
 }
 
 // Drawings of the held-out font for the Latin classes of a set.
-std::vector<std::vector<Ink>> HeldOutDrawings(const CharSet &set, const SourcePaths &paths) {
+std::vector<std::vector<Drawing>> HeldOutDrawings(const CharSet &set, const SourcePaths &paths) {
     const CharSet heldOut = LatinSet(paths, {HeldOutFont()});
     std::map<uint16_t, const ClassDef *> byCode;
     for (const ClassDef &c : heldOut.classes)
         byCode[c.code] = &c;
-    std::vector<std::vector<Ink>> out(set.classes.size());
+    std::vector<std::vector<Drawing>> out(set.classes.size());
     for (size_t i = 0; i < set.classes.size(); ++i) {
         auto it = byCode.find(set.classes[i].code);
         if (it != byCode.end() && set.classes[i].code < 128)
@@ -68,35 +103,44 @@ std::vector<std::vector<Ink>> HeldOutDrawings(const CharSet &set, const SourcePa
     return out;
 }
 
-int Build(const Args &a) {
-    SourcePaths paths;
-    paths.hanziDir = a.Get("hanzi", paths.hanziDir);
-    paths.openccDir = a.Get("opencc", paths.openccDir);
-    paths.hersheyDir = a.Get("hershey", paths.hersheyDir);
-    const std::string setName = a.Get("set", "");
+int Build(hwrtool::Args &a) {
+    const SourcePaths paths = PathsOf(a);
     const std::string out = a.Get("out", "");
-    if (setName.empty() || out.empty()) {
-        Usage();
-        return 2;
-    }
+    if (!a.Has("set") || out.empty())
+        return UsageError("build needs --set and --out");
+    constexpr int kMany = 1000000;
+    size_t setIndex = 0, dimIndex = 0;
+    uint64_t seed = 0;
+    int train = 0, test = 0, calib = 0;
+    TrainOptions opt;
+    if (!a.Choice("set", kSetNames, 0, &setIndex) ||
+        !a.Integer<uint64_t>("seed", 1, 0, UINT64_MAX, &seed) ||
+        !a.Integer("train", 20, 1, kMany, &train) || !a.Integer("test", 4, 1, kMany, &test) ||
+        !a.Integer("calib", 2, 1, kMany, &calib) ||
+        !a.Choice("dim", {"32", "64", "96"}, 2, &dimIndex) ||
+        !a.Integer("eigen", 5, 1, chareng::kMaxEigen, &opt.eigen) ||
+        !a.Integer("records", 1, 1, 64, &opt.maxRecords) ||
+        !a.Integer("prototypes", 3, 0, 64, &opt.prototypes))
+        return ValueError(a);
+    opt.dim = 32 * int(dimIndex + 1);
+    const std::string setName = kSetNames[setIndex];
     const std::string work = a.Get("work", ".cache/chartrain/" + setName);
     std::filesystem::create_directories(work);
-    const CharSet set = MakeSet(setName, paths, TrainingFonts());
+    const CharSet set = MakeSet(setIndex, paths, TrainingFonts());
     const bool gestures = setName == "gesture";
     std::fprintf(stderr, "set %s: %zu classes\n", setName.c_str(), set.classes.size());
 
-    const uint64_t seed = static_cast<uint64_t>(a.Int("seed", 1));
     SampleSpec trainSpec;
-    trainSpec.perClass = a.Int("train", 20);
+    trainSpec.perClass = train;
     trainSpec.seed = seed;
     trainSpec.strength = 1.0;
     SampleSpec calibSpec;
-    calibSpec.perClass = a.Int("calib", 2);
+    calibSpec.perClass = calib;
     calibSpec.seed = seed + 1000;
     calibSpec.keepInk = true;
     calibSpec.keepFeatures = false;
     SampleSpec testSpec;
-    testSpec.perClass = a.Int("test", 4);
+    testSpec.perClass = test;
     testSpec.seed = seed + 2000;
     testSpec.strength = 1.25;
     testSpec.keepInk = true;
@@ -106,25 +150,15 @@ int Build(const Args &a) {
     if (!gestures)
         unseenSpec.drawingsOverride = HeldOutDrawings(set, paths);
 
-    const Samples train = BuildSamples(set, trainSpec, work + "/train.samples");
-    const Samples calib = BuildSamples(set, calibSpec, work + "/calib.samples");
-    const Samples test = BuildSamples(set, testSpec, work + "/test.samples");
+    const Samples trainSamples = BuildSamples(set, trainSpec, work + "/train.samples");
+    const Samples calibSamples = BuildSamples(set, calibSpec, work + "/calib.samples");
+    const Samples testSamples = BuildSamples(set, testSpec, work + "/test.samples");
 
-    TrainOptions opt;
-    opt.dim = a.Int("dim", 96);
-    opt.eigen = a.Int("eigen", 5);
-    opt.maxRecords = a.Int("records", 1);
-    opt.prototypes = a.Int("prototypes", 3);
     opt.seed = seed;
     opt.workDir = work;
-    const std::vector<uint8_t> dict = TrainDictionary(set, train, calib, trainSpec, opt);
-    {
-        std::ofstream f(out, std::ios::binary);
-        f.write(reinterpret_cast<const char *>(dict.data()),
-                static_cast<std::streamsize>(dict.size()));
-        if (!f)
-            throw std::runtime_error("cannot write " + out);
-    }
+    const std::vector<uint8_t> dict =
+        TrainDictionary(set, trainSamples, calibSamples, trainSpec, opt);
+    Replace(out, std::string_view(reinterpret_cast<const char *>(dict.data()), dict.size()));
     std::fprintf(stderr, "wrote %s (%zu bytes)\n", out.c_str(), dict.size());
 
     std::string report;
@@ -139,42 +173,33 @@ int Build(const Args &a) {
         report += buf;
         std::fputs(buf, stdout);
     };
-    line("held-out writers", Evaluate(dict, set, test, 0, gestures));
+    line("held-out writers", Evaluate(dict, set, testSamples, 0, gestures));
     if (!gestures && setName == "latin") {
         const Samples unseen = BuildSamples(set, unseenSpec, work + "/unseen.samples");
         line("held-out font (unseen style)", Evaluate(dict, set, unseen, 0, gestures));
     }
     const std::string reportPath = a.Get("report", "");
-    if (!reportPath.empty()) {
-        std::ofstream r(reportPath);
-        r << report;
-    }
+    if (!reportPath.empty())
+        Replace(reportPath, report);
     return 0;
 }
 
-int WriteSamples(const Args &a) {
-    SourcePaths paths;
-    paths.hanziDir = a.Get("hanzi", paths.hanziDir);
-    paths.openccDir = a.Get("opencc", paths.openccDir);
-    paths.hersheyDir = a.Get("hershey", paths.hersheyDir);
-    // --fonts a,b: Latin drawn from other Hershey fonts (the held-out "cursive", say).
-    std::vector<std::string> fonts;
-    std::istringstream list(a.Get("fonts", ""));
-    for (std::string f; std::getline(list, f, ',');)
-        if (!f.empty())
-            fonts.push_back(f);
-    const CharSet set = MakeSet(a.Get("set", ""), paths, fonts.empty() ? TrainingFonts() : fonts);
+int WriteSamples(hwrtool::Args &a) {
+    const std::string out = a.Get("out", ""), labels = a.Get("labels", "");
+    if (!a.Has("set") || out.empty() == labels.empty())
+        return UsageError("samples needs --set and one of --out and --labels");
+    size_t setIndex = 0;
     SampleSpec spec;
-    spec.perClass = a.Int("per-class", 1);
-    spec.seed = static_cast<uint64_t>(a.Int("seed", 9001));
-    spec.strength = std::stod(a.Get("strength", "1.25"));
+    if (!a.Choice("set", kSetNames, 0, &setIndex) ||
+        !a.Integer("per-class", 1, 1, 1000000, &spec.perClass) ||
+        !a.Integer<uint64_t>("seed", 9001, 0, UINT64_MAX, &spec.seed) ||
+        !a.Real("strength", 1.25, 0, 10, &spec.strength))
+        return ValueError(a);
+    // --fonts a,b: Latin drawn from other Hershey fonts (the held-out "cursive", say).
+    const std::vector<std::string> fonts = hwrbase::Tokenize(a.Get("fonts", ""), ",");
+    const CharSet set = MakeSet(setIndex, PathsOf(a), fonts.empty() ? TrainingFonts() : fonts);
     spec.keepInk = true;
     spec.keepFeatures = false;
-    const std::string out = a.Get("out", ""), labels = a.Get("labels", "");
-    if (out.empty() == labels.empty()) {
-        Usage();
-        return 2;
-    }
     const std::string store = (out.empty() ? labels + "/samples" : out) + ".tmp";
     if (!labels.empty())
         std::filesystem::create_directories(labels);
@@ -182,22 +207,18 @@ int WriteSamples(const Args &a) {
     std::filesystem::remove(store);
     if (!labels.empty()) {
         // A set for `hwr eval`: the kit's raw stroke data beside the labels.
-        std::vector<inksynth::LabelledItem> items;
+        std::vector<hwrtool::LabelledItem> items;
+        std::string error;
         for (size_t n = 0; n < s.size(); ++n) {
             char name[32];
             std::snprintf(name, sizeof name, "%06zu.raw", n);
-            std::ofstream f(labels + "/" + name, std::ios::binary);
-            for (int16_t v : s.pairs[n]) {  // little-endian, as vra_hwr_recog takes it
-                const uint16_t u = static_cast<uint16_t>(v);
-                f.put(static_cast<char>(u & 0xFF)).put(static_cast<char>(u >> 8));
-            }
-            if (!f)
-                throw std::runtime_error("cannot write " + labels + "/" + name);
+            if (!hwrtool::WriteStrokeFile(labels + "/" + name, s.pairs[n], error))
+                throw std::runtime_error(error);
             const ClassDef &c = set.classes[s.cls[n]];
-            items.push_back({name, c.gesture ? std::to_string(c.code - 1) : Utf8(c.code)});
+            items.push_back({name, c.gesture ? std::to_string(c.code - 1)
+                                             : hwrbase::Utf32ToUtf8(std::u32string(1, c.code))});
         }
-        std::string error;
-        if (!inksynth::WriteLabels(labels, items, &error))
+        if (!hwrtool::WriteLabelFile(hwrtool::LabelFileOf(labels), items, error))
             throw std::runtime_error(error);
         std::fprintf(stderr, "wrote %zu samples to %s\n", s.size(), labels.c_str());
         return 0;
@@ -210,9 +231,9 @@ int WriteSamples(const Args &a) {
         f << head;
         const auto &p = s.pairs[n];
         for (size_t i = 0; i + 1 < p.size(); i += 2) {
-            if (p[i] == -1 && p[i + 1] == -1)
+            if (hwr_point_ends_writing(p[i], p[i + 1]))
                 break;
-            if (p[i] == -1 && p[i + 1] == 0)
+            if (hwr_point_ends_stroke(p[i], p[i + 1]))
                 f << " |";
             else
                 f << ' ' << p[i] << ',' << p[i + 1];
@@ -226,27 +247,16 @@ int WriteSamples(const Args &a) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
-        Usage();
-        return 2;
-    }
-    Args a;
-    for (int i = 2; i < argc; ++i) {
-        std::string k = argv[i];
-        if (k.rfind("--", 0) != 0 || i + 1 >= argc) {
-            Usage();
-            return 2;
-        }
-        a.v[k.substr(2)] = argv[++i];
-    }
+    if (argc < 2)
+        return UsageError("");
+    const std::string cmd = argv[1];
+    if (cmd != "build" && cmd != "samples")
+        return UsageError("unknown command '" + cmd + "'");
+    hwrtool::Args a;
+    if (!a.Parse(std::vector<std::string>(argv + 2, argv + argc), SpecOf(cmd)))
+        return UsageError(a.error().Describe());
     try {
-        const std::string cmd = argv[1];
-        if (cmd == "build")
-            return Build(a);
-        if (cmd == "samples")
-            return WriteSamples(a);
-        Usage();
-        return 2;
+        return cmd == "build" ? Build(a) : WriteSamples(a);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "chartrain: %s\n", e.what());
         return 1;

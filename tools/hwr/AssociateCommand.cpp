@@ -14,15 +14,9 @@ int RunAssociate(HwrArgs &args) {
         return ExitCode::kUsage;
     }
     KitSession kit(args);
-    if (kit.Code() != 0)
-        return ExitCode::ForKitCode(kit.Code());
-    std::string session = "capkey=" + args.Get("capkey", "hwr.local.associateword");
-    if (args.Has("config"))
-        session += "," + args.Get("config");
     uint32_t id = 0;
-    int code = vra_hwr_session_start(session.c_str(), &id);
-    if (code != 0)
-        return kit.Report("session start", code);
+    if (int status = kit.StartSession(args.Get("capkey", "hwr.local.associateword"), "", &id))
+        return status;
     std::string call;
     if (args.Has("candnum"))
         call = "candnum=" + args.Get("candnum");
@@ -31,7 +25,8 @@ int RunAssociate(HwrArgs &args) {
     if (args.Has("no-recursive"))
         call += std::string(call.empty() ? "" : ",") + "recursive=no";
     HwrAssociateResult result{};
-    code = vra_hwr_associate_words(id, call.c_str(), args.Positional()[0].c_str(), &result);
+    const int code =
+        vra_hwr_associate_words(id, call.c_str(), args.Positional()[0].c_str(), &result);
     int exit = code == 0 ? ExitCode::kOk : kit.Report("association", code, KitStep::kRequest);
     for (uint32_t i = 0; code == 0 && i < result.count; ++i)
         printf("%s\n", result.items[i]);

@@ -125,6 +125,19 @@ KitSession::~KitSession() {
         VRA_Release();
 }
 
+int KitSession::StartSession(const std::string &capkey, const std::string &items,
+                             uint32_t *id) const {
+    if (code_ != 0)
+        return ExitCode::ForKitCode(code_);
+    std::string config = "capkey=" + capkey;
+    if (!items.empty())
+        config += "," + items;
+    if (args_.Has("config"))
+        config += "," + args_.Get("config");
+    const int code = vra_hwr_session_start(config.c_str(), id);
+    return code == 0 ? ExitCode::kOk : Report("session start", code);
+}
+
 int KitSession::Report(const std::string &what, int code, KitStep step) const {
     if (quiet_)
         return ExitCode::ForKitCode(code);

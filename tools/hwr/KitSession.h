@@ -2,6 +2,7 @@
 // the shared options, released at the end; and the tool's exit codes for the kit's error codes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "HwrArgs.h"
@@ -38,6 +39,10 @@ class KitSession {
 
     // 0 when both libraries are initialised; else the failing code (already reported).
     int Code() const { return code_; }
+    // Starts a session for `capkey` with the configuration items `items` ("candnum=3,...", may be
+    // empty) and those of the command's --config: 0 with its handle in *id; else (the kit not
+    // initialised, or the start refused and reported) the exit status for the code.
+    int StartSession(const std::string &capkey, const std::string &items, uint32_t *id) const;
     const std::string &DataPath() const { return dataPath_; }
     // Prints "hwr CMD: WHAT failed: TEXT (code N)", the kit's reason as its code and text, with
     // a hint where one helps at that step; returns the exit status for the code.

@@ -4,22 +4,23 @@
 #include <vector>
 
 #include "HwrCommand.h"
-#include "Ink.h"
 #include "KitSession.h"
+#include "hwrtool/InkFile.h"
 #include "vra_hwr.h"
 
 namespace {
 
-// The pieces of a real-time writing: each stroke with its (-1,0); the last also ends the writing.
+// The pieces of a real-time writing: each stroke with its stroke end; the last also ends the
+// writing. The points go over as they are, for the kit's validation to judge.
 std::vector<std::vector<int16_t>> Pieces(const std::vector<int16_t> &data) {
     std::vector<std::vector<int16_t>> out;
     std::vector<int16_t> piece;
     for (size_t i = 0; i + 1 < data.size(); i += 2) {
-        if (data[i] == -1 && data[i + 1] == -1)
+        if (hwr_point_ends_writing(data[i], data[i + 1]))
             break;
         piece.push_back(data[i]);
         piece.push_back(data[i + 1]);
-        if (data[i] == -1 && data[i + 1] == 0) {
+        if (hwr_point_ends_stroke(data[i], data[i + 1])) {
             out.push_back(piece);
             piece.clear();
         }
@@ -27,8 +28,8 @@ std::vector<std::vector<int16_t>> Pieces(const std::vector<int16_t> &data) {
     if (!piece.empty())
         out.push_back(std::move(piece));
     if (!out.empty()) {
-        out.back().push_back(-1);
-        out.back().push_back(-1);
+        out.back().push_back(HWR_MARK_X);
+        out.back().push_back(HWR_WRITING_END_Y);
     }
     return out;
 }
@@ -52,37 +53,30 @@ int RunRecog(HwrArgs &args) {
         fprintf(stderr, "hwr recog: needs --capkey KEY and --ink FILE\n");
         return ExitCode::kUsage;
     }
-    hwr_ink::InkFormat format = hwr_ink::InkFormat::Auto;
-    const std::string f = args.Get("format", "auto");
-    if (f == "raw") {
-        format = hwr_ink::InkFormat::Raw;
-    } else if (f == "inkml") {
-        format = hwr_ink::InkFormat::InkML;
-    } else if (f != "auto") {
-        fprintf(stderr, "hwr recog: --format is auto, raw or inkml\n");
+    static const hwrtool::InkFormat kFormats[] = {hwrtool::InkFormat::Auto, hwrtool::InkFormat::Raw,
+                                                  hwrtool::InkFormat::InkML};
+    size_t format = 0;
+    if (!args.Choice("format", {"auto", "raw", "inkml"}, 0, &format)) {
+        fprintf(stderr, "hwr recog: %s\n", DescribeArgError(args.error()).c_str());
         return ExitCode::kUsage;
     }
-    hwr_ink::StrokeBytes strokes;
+    hwrtool::StrokeBytes strokes;
     std::string error;
-    if (!hwr_ink::LoadStrokeFile(args.Get("ink"), format, strokes, error)) {
+    if (!hwrtool::LoadStrokeFile(args.Get("ink"), kFormats[format], strokes, error)) {
         fprintf(stderr, "hwr recog: %s\n", error.c_str());
         return ExitCode::kInput;
     }
 
-    KitSession kit(args);
-    if (kit.Code() != 0)
-        return ExitCode::ForKitCode(kit.Code());
-    std::string config = "capkey=" + args.Get("capkey");
+    std::string items;
     if (args.Has("candnum"))
-        config += ",candnum=" + args.Get("candnum");
+        items = "candnum=" + args.Get("candnum");
     if (args.Has("realtime"))
-        config += ",realtime=yes";
-    if (args.Has("config"))
-        config += "," + args.Get("config");
+        items += std::string(items.empty() ? "" : ",") + "realtime=yes";
+    KitSession kit(args);
     uint32_t id = 0;
-    int code = vra_hwr_session_start(config.c_str(), &id);
-    if (code != 0)
-        return kit.Report("session start", code);
+    if (int status = kit.StartSession(args.Get("capkey"), items, &id))
+        return status;
+    int code = 0;
 
     HwrRecogResult result{};
     if (args.Has("realtime")) {

@@ -1,12 +1,12 @@
 // hwr: the handwriting kit from the command line.
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "HwrCommand.h"
 #include "KitSession.h"
+#include "hwrbase/Text.h"
 
 namespace {
 
@@ -43,21 +43,13 @@ int RunHelp(HwrArgs &args) {
 
 HWR_COMMAND(help, "describe the commands", "hwr help [COMMAND]", "", "", RunHelp);
 
-std::set<std::string> Words(const char *text) {
-    std::set<std::string> out;
-    std::string t = text ? text : "";
-    size_t i = 0;
-    while (i < t.size()) {
-        size_t b = t.find_first_not_of(' ', i);
-        if (b == std::string::npos)
-            break;
-        size_t e = t.find(' ', b);
-        if (e == std::string::npos)
-            e = t.size();
-        out.insert(t.substr(b, e - b));
-        i = e;
-    }
-    return out;
+// What a command accepts: its own options and the shared ones.
+hwrtool::ArgSpec SpecOf(const HwrCommand &command) {
+    hwrtool::ArgSpec spec;
+    spec.valued = hwrbase::Tokenize(command.valued ? command.valued : "", " ");
+    spec.flags = hwrbase::Tokenize(command.flags ? command.flags : "", " ");
+    HwrArgs::AddSharedOptions(spec);
+    return spec;
 }
 
 }  // namespace
@@ -90,9 +82,9 @@ int main(int argc, char **argv) {
     }
     HwrArgs args;
     args.command = name;
-    std::string error;
-    if (!args.Parse(rest, Words(command->valued), Words(command->flags), error)) {
-        fprintf(stderr, "hwr %s: %s\nusage: %s\n", name.c_str(), error.c_str(), command->usage);
+    if (!args.Parse(rest, SpecOf(*command))) {
+        fprintf(stderr, "hwr %s: %s\nusage: %s\n", name.c_str(),
+                DescribeArgError(args.error()).c_str(), command->usage);
         return ExitCode::kUsage;
     }
     return command->run(args);

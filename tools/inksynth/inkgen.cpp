@@ -1,20 +1,17 @@
-// inkgen: writes reproducible synthetic handwriting data sets and renders samples to PNG.
-//
-//   inkgen generate --out DIR --count N --seed S [--faces futural:1,cursive:1,...]
-//                   [--words FILE] [--mix lines|words] [--hershey DIR] [--first I] [--png K]
-//                   [--hand-fonts DIR]
-//   inkgen show --faces NAME --seed S --index I --png OUT.png [--text "..."]
-//   inkgen render IN.raw OUT.png
+// inkgen: writes reproducible synthetic handwriting data sets and renders samples to PNG (the
+// commands and their options: kUsage).
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "hwrtool/Args.h"
+#include "hwrtool/LabelSet.h"
 #include "inksynth/InkPng.h"
 #include "inksynth/SampleMaker.h"
 
@@ -24,66 +21,76 @@ namespace {
 
 const char kUsage[] =
     "usage:\n"
-    "  inkgen generate --out DIR --count N --seed S [--faces NAME[:WEIGHT],...]\n"
-    "                  [--words FILE] [--mix lines|words] [--hershey DIR] [--first I] [--png K]\n"
+    "  inkgen generate --out DIR --count N --seed S [--first I] [--png K] [WRITERS]\n"
     "      writes DIR/NNNNNN.raw (the kit's raw stroke data) and DIR/labels.txt;\n"
     "      --first starts at sample I (to add to a set), --png K also renders the first K\n"
-    "  inkgen show --seed S --index I --png OUT.png [--faces ...] [--text TEXT]\n"
+    "  inkgen show --seed S --png OUT.png [--index I] [--text TEXT] [WRITERS]\n"
     "      renders one sample of a seed (with another text if given)\n"
-    "  inkgen render IN.raw OUT.png\n"
-    "  inkgen sheet --seed S --count N --png OUT.png [--first I] [--faces ...] [--text TEXT]\n"
+    "  inkgen sheet --seed S --count N --png OUT.png [--first I] [--text TEXT] [WRITERS]\n"
     "      renders samples I..I+N-1 one under the other (a look at many writers at once)\n"
-    "  inkgen faces      lists every face that can be had\n"
-    "  every command: --long-loops P  a writer has long ascenders and descenders with chance P\n"
-    "                 --rough-shapes P  a writer's letters depart far from the faces, chance P\n"
-    "                 --hand-fonts DIR  the npm registry's faces (default build/handfonts)\n"
+    "  inkgen render IN.raw OUT.png\n"
+    "  inkgen faces [--hershey DIR] [--hand-fonts DIR]\n"
+    "      lists every face that can be had\n"
+    "WRITERS: [--faces NAME[:WEIGHT],...] [--words FILE] [--mix lines|words] [--hershey DIR]\n"
+    "         [--hand-fonts DIR] [--long-loops P] [--rough-shapes P]\n"
+    "  --words FILE      \"word<TAB>count\" lines to draw texts from (default: random letters)\n"
+    "  --mix words       single dictionary words as written (default lines: words and lines)\n"
+    "  --hershey DIR     the Hershey fonts (default /usr/share/hershey-fonts)\n"
+    "  --hand-fonts DIR  the npm registry's faces (default build/handfonts)\n"
+    "  --long-loops P    a writer has long ascenders and descenders with chance P\n"
+    "  --rough-shapes P  a writer's letters depart far from the faces, chance P\n"
     "faces: futural (print), scripts (script letters one by one), cursive (joined); outline\n"
     "  fonts thinned to centre lines: dkg dkg-italic rufscript comicneue comicneue-italic\n"
     "  breip delphine stevehand dancingscript kristi klee kaushan yusei havana kiloji chancery\n"
     "  seto lobster; capitals only: tomson humorsans bwlearn bwmentor; and those of\n"
     "  tools/inksynth/handfonts.txt once tools/inksynth/fetch-handfonts.sh DIR has fetched them\n";
 
-struct Args {
-    std::map<std::string, std::string> named;
-    std::vector<std::string> plain;
-    std::string Get(const std::string &k, const std::string &def = "") const {
-        auto it = named.find(k);
-        return it == named.end() ? def : it->second;
-    }
-};
+// The options of each command; WRITERS are those that choose the writers and texts.
+const std::vector<std::string> kFaceOptions = {"hershey", "hand-fonts"};
+const std::vector<std::string> kWriterOptions = {
+    "faces", "words", "mix", "hershey", "hand-fonts", "long-loops", "rough-shapes"};
 
-bool ParseArgs(int argc, char **argv, int from, Args &a) {
-    for (int i = from; i < argc; ++i) {
-        std::string s = argv[i];
-        if (s.rfind("--", 0) == 0) {
-            // A misspelt option would otherwise be dropped without a word.
-            static const std::vector<std::string> kKnown = {
-                "count", "faces", "first", "hand-fonts", "hershey", "index",        "long-loops",
-                "mix",   "out",   "png",   "seed",       "text",    "rough-shapes", "words"};
-            if (std::find(kKnown.begin(), kKnown.end(), s.substr(2)) == kKnown.end()) {
-                std::fprintf(stderr, "inkgen: unknown option '%s'\n", s.c_str());
-                return false;
-            }
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "inkgen: %s needs a value\n", s.c_str());
-                return false;
-            }
-            a.named[s.substr(2)] = argv[++i];
-        } else {
-            a.plain.push_back(s);
-        }
-    }
-    return true;
+std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
-bool ParseNumber(const std::string &text, uint64_t &out) {
-    if (text.empty())
-        return false;
-    char *end = nullptr;
-    unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-    if (*end != '\0')
-        return false;
-    out = v;
+const std::map<std::string, hwrtool::ArgSpec> &Commands() {
+    static const std::map<std::string, hwrtool::ArgSpec> commands = {
+        {"generate", {Plus({"out", "count", "seed", "first", "png"}, kWriterOptions), {}, {}, 0}},
+        {"show", {Plus({"seed", "png", "index", "text"}, kWriterOptions), {}, {}, 0}},
+        {"sheet", {Plus({"seed", "count", "png", "first", "text"}, kWriterOptions), {}, {}, 0}},
+        {"render", {{}, {}, {}, 2}},
+        {"faces", {kFaceOptions, {}, {}, 0}},
+    };
+    return commands;
+}
+
+int UsageError(const std::string &message) {
+    return hwrtool::RefuseCommandLine("inkgen", message, kUsage);
+}
+
+int ValueError(const hwrtool::Args &a) {
+    return hwrtool::RefuseCommandLine("inkgen", a.error().Describe());
+}
+
+// "COMMAND needs --a and --b" when a required option is missing, else "".
+std::string Missing(const hwrtool::Args &a, const char *command,
+                    const std::vector<std::string> &required) {
+    std::string list;
+    bool missing = false;
+    for (size_t i = 0; i < required.size(); ++i) {
+        missing = missing || a.Get(required[i]).empty();
+        list += (i == 0 ? "--" : i + 1 == required.size() ? " and --" : ", --") + required[i];
+    }
+    return missing ? std::string(command) + " needs " + list : "";
+}
+
+// Whole-number options, 0 when absent; false (error() says why) for one that does not read.
+bool Counts(hwrtool::Args &a, std::initializer_list<std::pair<const char *, uint64_t *>> counts) {
+    for (const auto &[name, out] : counts)
+        if (!a.Integer<uint64_t>(name, 0, 0, UINT64_MAX, out))
+            return false;
     return true;
 }
 
@@ -92,41 +99,40 @@ struct Setup {
     std::vector<SampleMaker::FaceChoice> choices;
     const StrokeFace *fallback = nullptr;
     std::optional<TextSampler> texts;
-    float longLoops = 0;
-    float roughShapes = 0;
-    explicit Setup(const Args &a)
+    TextMix mix;
+    double longLoops = 0;
+    double roughShapes = 0;
+    explicit Setup(const hwrtool::Args &a)
         : faces(a.Get("hershey", "/usr/share/hershey-fonts"),
                 a.Get("hand-fonts", FaceLibrary::kHandFontsDir)) {}
+
+    SampleMaker Maker(uint64_t seed) const {
+        SampleMaker maker(choices, fallback, *texts, mix, seed);
+        maker.SetLongLoops(float(longLoops));
+        maker.SetRoughShapes(float(roughShapes));
+        return maker;
+    }
 };
 
-// A chance option (0 when absent); false with a message when it is not a number from 0 to 1.
-bool ParseChance(const Args &a, const char *name, float &out) {
-    std::string text = a.Get(name, "0");
-    char *end = nullptr;
-    out = std::strtof(text.c_str(), &end);
-    if (*end != '\0' || !(out >= 0 && out <= 1)) {
-        std::fprintf(stderr, "inkgen: --%s wants a chance from 0 to 1, not '%s'\n", name,
-                     text.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool Prepare(const Args &a, Setup &s) {
+// The writers and texts of the WRITERS options. The status to end with on failure (2 for a
+// value that does not read, 1 for a face or word list that cannot be had), else 0.
+int Prepare(hwrtool::Args &a, Setup &s) {
+    size_t mix = 0;
+    if (!a.Real("long-loops", 0, 0, 1, &s.longLoops) ||
+        !a.Real("rough-shapes", 0, 0, 1, &s.roughShapes) ||
+        !a.Choice("mix", {"lines", "words"}, 0, &mix))
+        return ValueError(a);
     std::string err;
     if (!ParseFaceMix(a.Get("faces", "futural:1,scripts:1,cursive:1"), s.faces, &s.choices, &err)) {
         std::fprintf(stderr, "inkgen: %s\n", err.c_str());
-        return false;
+        return 1;
     }
     s.fallback = s.faces.Get("futural", &err);
     if (!s.fallback) {
         std::fprintf(stderr, "inkgen: %s\n", err.c_str());
-        return false;
+        return 1;
     }
-    if (!ParseChance(a, "long-loops", s.longLoops) ||
-        !ParseChance(a, "rough-shapes", s.roughShapes))
-        return false;
-    std::string words = a.Get("words");
+    const std::string words = a.Get("words");
     if (words.empty()) {
         // Without a word list the texts are random letter strings.
         s.texts = TextSampler::FromWords({"a"}, {1}, 0.5f);
@@ -134,45 +140,38 @@ bool Prepare(const Args &a, Setup &s) {
         s.texts = TextSampler::Load(words, &err);
         if (!s.texts) {
             std::fprintf(stderr, "inkgen: %s\n", err.c_str());
-            return false;
+            return 1;
         }
     }
-    return true;
-}
-
-TextMix MixFor(const Args &a) {
-    TextMix mix;
-    if (a.Get("mix") == "words") {
+    if (mix == 1) {
         // Dictionary words alone, as written: what the word model is measured on.
-        mix.singleWord = 1;
-        mix.randomLetters = mix.punctuation = mix.number = mix.upperCase = 0;
+        s.mix.singleWord = 1;
+        s.mix.randomLetters = s.mix.punctuation = s.mix.number = s.mix.upperCase = 0;
     }
-    if (a.Get("words").empty())
-        mix.randomLetters = 1;
-    return mix;
+    if (words.empty())
+        s.mix.randomLetters = 1;
+    return 0;
 }
 
-int Generate(const Args &a) {
-    std::string out = a.Get("out");
+int Generate(hwrtool::Args &a) {
+    if (std::string m = Missing(a, "generate", {"out", "count", "seed"}); !m.empty())
+        return UsageError(m);
+    const std::string out = a.Get("out");
     uint64_t count = 0, seed = 0, first = 0, png = 0;
-    if (out.empty() || !ParseNumber(a.Get("count"), count) || !ParseNumber(a.Get("seed"), seed) ||
-        !ParseNumber(a.Get("first", "0"), first) || !ParseNumber(a.Get("png", "0"), png)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (!Counts(a, {{"count", &count}, {"seed", &seed}, {"first", &first}, {"png", &png}}))
+        return ValueError(a);
     Setup s(a);
-    if (!Prepare(a, s))
-        return 1;
+    if (int status = Prepare(a, s))
+        return status;
     ::mkdir(out.c_str(), 0777);
-    std::vector<LabelledItem> items;
+    const std::string labels = hwrtool::LabelFileOf(out);
+    std::vector<hwrtool::LabelledItem> items;
     std::string err;
-    if (first > 0 && !ReadLabels(out, items, &err)) {
+    if (first > 0 && !hwrtool::ReadLabelFile(labels, items, err)) {
         std::fprintf(stderr, "inkgen: %s\n", err.c_str());
         return 1;
     }
-    SampleMaker maker(s.choices, s.fallback, *s.texts, MixFor(a), seed);
-    maker.SetLongLoops(s.longLoops);
-    maker.SetRoughShapes(s.roughShapes);
+    const SampleMaker maker = s.Maker(seed);
     for (uint64_t i = first; i < first + count; ++i) {
         Sample sample = maker.Make(i);
         char name[32];
@@ -191,7 +190,7 @@ int Generate(const Args &a) {
             std::fprintf(stderr, "inkgen: %llu of %llu\n", (unsigned long long)(i - first + 1),
                          (unsigned long long)count);
     }
-    if (!WriteLabels(out, items, &err)) {
+    if (!hwrtool::WriteLabelFile(labels, items, err)) {
         std::fprintf(stderr, "inkgen: %s\n", err.c_str());
         return 1;
     }
@@ -199,26 +198,22 @@ int Generate(const Args &a) {
     return 0;
 }
 
-int Show(const Args &a) {
+int Show(hwrtool::Args &a) {
+    if (std::string m = Missing(a, "show", {"seed", "png"}); !m.empty())
+        return UsageError(m);
     uint64_t seed = 0, index = 0;
-    std::string png = a.Get("png");
-    if (png.empty() || !ParseNumber(a.Get("seed"), seed) ||
-        !ParseNumber(a.Get("index", "0"), index)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (!Counts(a, {{"seed", &seed}, {"index", &index}}))
+        return ValueError(a);
     Setup s(a);
-    if (!Prepare(a, s))
-        return 1;
-    SampleMaker maker(s.choices, s.fallback, *s.texts, MixFor(a), seed);
-    maker.SetLongLoops(s.longLoops);
-    maker.SetRoughShapes(s.roughShapes);
-    std::string text = a.Get("text");
+    if (int status = Prepare(a, s))
+        return status;
+    const SampleMaker maker = s.Maker(seed);
+    const std::string text = a.Get("text");
     Sample sample = text.empty() ? maker.Make(index) : maker.MakeWithText(index, text);
     std::string err;
     PngOptions o;
     o.markPoints = true;
-    if (!WriteInkPng(png, sample.ink, o, &err)) {
+    if (!WriteInkPng(a.Get("png"), sample.ink, o, &err)) {
         std::fprintf(stderr, "inkgen: %s\n", err.c_str());
         return 1;
     }
@@ -227,22 +222,18 @@ int Show(const Args &a) {
     return 0;
 }
 
-int Sheet(const Args &a) {
+int Sheet(hwrtool::Args &a) {
+    if (std::string m = Missing(a, "sheet", {"seed", "count", "png"}); !m.empty())
+        return UsageError(m);
     uint64_t seed = 0, count = 0, first = 0;
-    std::string png = a.Get("png");
-    if (png.empty() || !ParseNumber(a.Get("seed"), seed) || !ParseNumber(a.Get("count"), count) ||
-        !ParseNumber(a.Get("first", "0"), first)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (!Counts(a, {{"seed", &seed}, {"count", &count}, {"first", &first}}))
+        return ValueError(a);
     Setup s(a);
-    if (!Prepare(a, s))
-        return 1;
-    SampleMaker maker(s.choices, s.fallback, *s.texts, MixFor(a), seed);
-    maker.SetLongLoops(s.longLoops);
-    maker.SetRoughShapes(s.roughShapes);
-    std::string text = a.Get("text");
-    Ink sheet;
+    if (int status = Prepare(a, s))
+        return status;
+    const SampleMaker maker = s.Maker(seed);
+    const std::string text = a.Get("text");
+    PenPaths sheet;
     float y = 0;
     for (uint64_t i = first; i < first + count; ++i) {
         Sample sample = text.empty() ? maker.Make(i) : maker.MakeWithText(i, text);
@@ -259,22 +250,20 @@ int Sheet(const Args &a) {
                     sample.face.c_str());
     }
     std::string err;
-    if (!WriteInkPng(png, sheet, PngOptions{}, &err)) {
+    if (!WriteInkPng(a.Get("png"), sheet, PngOptions{}, &err)) {
         std::fprintf(stderr, "inkgen: %s\n", err.c_str());
         return 1;
     }
     return 0;
 }
 
-int Render(const Args &a) {
-    if (a.plain.size() != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    Ink ink;
+int Render(hwrtool::Args &a) {
+    if (a.Positional().size() != 2)
+        return UsageError("render needs IN.raw and OUT.png");
+    PenPaths ink;
     std::string err;
-    if (!ReadRawStrokeFile(a.plain[0], ink, &err) ||
-        !WriteInkPng(a.plain[1], ink, PngOptions{}, &err)) {
+    if (!ReadRawStrokeFile(a.Positional()[0], ink, &err) ||
+        !WriteInkPng(a.Positional()[1], ink, PngOptions{}, &err)) {
         std::fprintf(stderr, "inkgen: %s\n", err.c_str());
         return 1;
     }
@@ -283,7 +272,7 @@ int Render(const Args &a) {
 
 // Every face by name, with whether it loads: a face of a missing package or an unfetched npm
 // face says why.
-int Faces(const Args &a) {
+int Faces(hwrtool::Args &a) {
     Setup s(a);
     int missing = 0;
     for (const std::string &name : s.faces.KnownNames()) {
@@ -301,22 +290,22 @@ int Faces(const Args &a) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    Args a;
-    if (argc < 2 || !ParseArgs(argc, argv, 2, a)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    std::string cmd = argv[1];
+    if (argc < 2)
+        return UsageError("");
+    const std::string cmd = argv[1];
+    const auto command = Commands().find(cmd);
+    if (command == Commands().end())
+        return UsageError("unknown command '" + cmd + "'");
+    hwrtool::Args a;
+    if (!a.Parse(std::vector<std::string>(argv + 2, argv + argc), command->second))
+        return UsageError(a.error().Describe());
     if (cmd == "generate")
         return Generate(a);
     if (cmd == "show")
         return Show(a);
-    if (cmd == "render")
-        return Render(a);
     if (cmd == "sheet")
         return Sheet(a);
-    if (cmd == "faces")
-        return Faces(a);
-    std::fputs(kUsage, stderr);
-    return 2;
+    if (cmd == "render")
+        return Render(a);
+    return Faces(a);
 }

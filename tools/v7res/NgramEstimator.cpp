@@ -5,6 +5,8 @@
 #include <set>
 #include <sstream>
 
+#include "hwrbase/Utf.h"
+
 namespace v7res {
 
 namespace {
@@ -80,41 +82,6 @@ std::vector<v7::NgramEntry> EstimateNgrams(
     return out;
 }
 
-std::u16string Utf8ToUtf16(const std::string &s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = s[i];
-        uint32_t cp;
-        int n;
-        if (c < 0x80)
-            cp = c, n = 1;
-        else if ((c >> 5) == 6)
-            cp = c & 0x1F, n = 2;
-        else if ((c >> 4) == 14)
-            cp = c & 0x0F, n = 3;
-        else if ((c >> 3) == 30)
-            cp = c & 0x07, n = 4;
-        else
-            return u"";
-        if (i + n > s.size())
-            return u"";
-        for (int k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
-                return u"";
-            cp = cp << 6 | (s[i + k] & 0x3F);
-        }
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
 bool ReadNgramCounts(const std::string &text, const std::vector<std::u16string> &words, int order,
                      std::map<std::vector<uint32_t>, uint64_t> *counts, std::string *error) {
     std::istringstream in(text);
@@ -128,6 +95,10 @@ bool ReadNgramCounts(const std::string &text, const std::vector<std::u16string> 
             f.push_back(w);
         if (f.empty() || f[0][0] == '#')
             continue;
+        if (!hwrbase::IsValidUtf8(line)) {
+            *error = "line " + std::to_string(lineNo) + ": not UTF-8 text";
+            return false;
+        }
         char *end = nullptr;
         const unsigned long long c = std::strtoull(f.back().c_str(), &end, 10);
         if (f.size() < 2 || *end != 0 || static_cast<int>(f.size()) - 1 > order) {
@@ -142,7 +113,8 @@ bool ReadNgramCounts(const std::string &text, const std::vector<std::u16string> 
             else if (f[i] == "</s>")
                 seq.push_back(v7::kSentenceEnd);
             else {
-                const std::u16string w = Utf8ToUtf16(f[i]);
+                std::u16string w;
+                hwrbase::Utf8ToUtf16(f[i], &w);
                 auto it = std::lower_bound(words.begin(), words.end(), w);
                 seq.push_back(it != words.end() && *it == w
                                   ? v7::kFirstWordToken + static_cast<uint32_t>(it - words.begin())

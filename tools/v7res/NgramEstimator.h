@@ -20,10 +20,9 @@ std::vector<v7::NgramEntry> EstimateNgrams(uint32_t tokenCount, int order,
                                            const std::map<std::vector<uint32_t>, uint64_t> &counts);
 
 // Parses "w1 w2 ... wn COUNT" lines (words of the list, <s>, </s>; other words count as the
-// unknown word). words must be sorted. Returns false with a message for a malformed line.
+// unknown word). words must be sorted. Returns false with a message for a malformed line (one
+// that is not UTF-8 included).
 bool ReadNgramCounts(const std::string &text, const std::vector<std::u16string> &words, int order,
                      std::map<std::vector<uint32_t>, uint64_t> *counts, std::string *error);
-
-std::u16string Utf8ToUtf16(const std::string &s);
 
 }  // namespace v7res

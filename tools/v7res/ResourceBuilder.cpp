@@ -1,92 +1,79 @@
 #include "ResourceBuilder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 
-#include "hwrbase/LittleEndian.h"
 #include "NgramEstimator.h"
 #include "SectionedResource.h"
 #include "V7EngineRecord.h"
 #include "WordModel.h"
+#include "hwrbase/LittleEndian.h"
+#include "hwrbase/Text.h"
+#include "hwrbase/Utf.h"
 
 namespace v7res {
 
 namespace {
 
-bool ParseItem(const std::string &item, std::string *name, uint32_t *value, std::string *error) {
-    const size_t eq = item.find('=');
-    char *end = nullptr;
-    if (eq == std::string::npos || eq + 1 >= item.size()) {
+// A setting by name: its field and the values it may take.
+struct Setting {
+    const char *name;
+    uint32_t *field;
+    uint32_t lo = 0, hi = UINT32_MAX;
+};
+
+// Applies "NAME=VALUE" to the setting of that name.
+bool Apply(const std::string &item, std::initializer_list<Setting> settings, std::string *error) {
+    hwrbase::KeyValue kv;
+    if (!hwrbase::SplitKeyValue(item, &kv) || kv.value.empty()) {
         *error = "expected NAME=VALUE, got '" + item + "'";
         return false;
     }
-    *name = item.substr(0, eq);
-    const unsigned long v = std::strtoul(item.c_str() + eq + 1, &end, 10);
-    if (*end != 0 || v > 0xFFFFFFFFul) {
+    long long v = 0;
+    if (!hwrbase::ParseInteger(kv.value, 0, UINT32_MAX, &v)) {
         *error = "'" + item + "': the value must be a non-negative integer";
         return false;
     }
-    *value = static_cast<uint32_t>(v);
-    return true;
-}
-
-bool Set(const std::string &name, uint32_t value,
-         const std::vector<std::pair<const char *, uint32_t *>> &fields, std::string *error) {
-    for (auto &[n, field] : fields)
-        if (name == n) {
-            *field = value;
-            return true;
+    for (const Setting &s : settings) {
+        if (kv.key != s.name)
+            continue;
+        if (v < s.lo || v > s.hi) {
+            *error = "'" + item + "' is out of range";
+            return false;
         }
-    *error = "unknown setting '" + name + "'";
+        *s.field = static_cast<uint32_t>(v);
+        return true;
+    }
+    *error = "unknown setting '" + kv.key + "'";
     return false;
 }
 
 }  // namespace
 
 bool ApplySetting(MainSettings *s, const std::string &item, std::string *error) {
-    std::string name;
-    uint32_t v;
-    if (!ParseItem(item, &name, &v, error))
-        return false;
-    if ((name == "candidates" && (v < 1 || v > 32)) || (name == "splitmode" && v > 5) ||
-        (name == "width" && v > 1) || (name == "param3" && v > 2) ||
-        (name == "span" && (v < 1 || v > 255)) || ((name == "beam" || name == "weight") && v < 1)) {
-        *error = "'" + item + "' is out of range";
-        return false;
-    }
-    return Set(name, v,
-               {{"param3", &s->param3},
-                {"candidates", &s->candidates},
-                {"splitmode", &s->splitMode},
-                {"width", &s->width},
-                {"beam", &s->beam},
-                {"span", &s->span},
-                {"weight", &s->weight}},
-               error);
+    return Apply(item,
+                 {{"param3", &s->param3, 0, 2},
+                  {"candidates", &s->candidates, 1, 32},
+                  {"splitmode", &s->splitMode, 0, 5},
+                  {"width", &s->width, 0, 1},
+                  {"beam", &s->beam, 1},
+                  {"span", &s->span, 1, 255},
+                  {"weight", &s->weight, 1}},
+                 error);
 }
 
 bool ApplySetting(WordPassSettings *s, const std::string &item, std::string *error) {
-    std::string name;
-    uint32_t v;
-    if (!ParseItem(item, &name, &v, error))
-        return false;
-    if (((name == "span" || name == "lookaheadcost") && v > 255) || (name == "order" && v > 9) ||
-        (name == "lookahead" && v > 1) ||
-        ((name == "beam" || name == "weight" || name == "modelweight" || name == "span") &&
-         v < 1)) {
-        *error = "'" + item + "' is out of range";
-        return false;
-    }
-    return Set(name, v,
-               {{"beam", &s->beam},
-                {"span", &s->span},
-                {"weight", &s->weight},
-                {"order", &s->order},
-                {"lookahead", &s->lookAhead},
-                {"lookaheadcost", &s->lookAheadCost},
-                {"modelweight", &s->modelWeight}},
-               error);
+    return Apply(item,
+                 {{"beam", &s->beam, 1},
+                  {"span", &s->span, 1, 255},
+                  {"weight", &s->weight, 1},
+                  {"order", &s->order, 0, 9},
+                  {"lookahead", &s->lookAhead, 0, 1},
+                  {"lookaheadcost", &s->lookAheadCost, 0, 255},
+                  {"modelweight", &s->modelWeight, 1}},
+                 error);
 }
 
 std::vector<unsigned char> BuildMainResource(const MainSettings &s,
@@ -138,11 +125,12 @@ std::vector<unsigned char> BuildWordListResource(std::vector<std::u16string> wor
     return v7::SectionedResource::Build({v7::BuildWordList(std::move(words))});
 }
 
-std::vector<std::u16string> ReadWords(const std::string &text, bool lettersOnly) {
-    std::vector<std::u16string> words;
+bool ReadWords(const std::string &text, bool lettersOnly, std::vector<std::u16string> *words,
+               std::string *error) {
+    words->clear();
     std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line)) {
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
         if (line.empty())
@@ -151,11 +139,14 @@ std::vector<std::u16string> ReadWords(const std::string &text, bool lettersOnly)
                 return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
             }))
             continue;
-        const std::u16string w = Utf8ToUtf16(line);
-        if (!w.empty())
-            words.push_back(w);
+        std::u16string w;
+        if (!hwrbase::Utf8ToUtf16(line, &w)) {
+            *error = "line " + std::to_string(lineNo) + ": not UTF-8 text";
+            return false;
+        }
+        words->push_back(std::move(w));
     }
-    return words;
+    return true;
 }
 
 }  // namespace v7res

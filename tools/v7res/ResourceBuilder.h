@@ -30,7 +30,8 @@ struct WordPassSettings {
     uint32_t modelWeight = 100;
 };
 
-// Applies "name=value"; false with a message for an unknown name or a bad value.
+// Applies "name=value" (a whole number in the setting's range); false with a message for an
+// unknown name or a bad value.
 bool ApplySetting(MainSettings *s, const std::string &item, std::string *error);
 bool ApplySetting(WordPassSettings *s, const std::string &item, std::string *error);
 
@@ -44,7 +45,8 @@ std::vector<unsigned char> BuildAdditionalResource(
 std::vector<unsigned char> BuildWordListResource(std::vector<std::u16string> words);
 
 // Words of a text file, one per line; with lettersOnly, lines that are not all ASCII letters
-// are skipped.
-std::vector<std::u16string> ReadWords(const std::string &text, bool lettersOnly);
+// are skipped. False with "line N: ..." for a line that is not UTF-8.
+bool ReadWords(const std::string &text, bool lettersOnly, std::vector<std::u16string> *words,
+               std::string *error);
 
 }  // namespace v7res

@@ -1,8 +1,9 @@
 // v7res: builds the resource files of the V7 free-writing recogniser.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "SectionedResource.h"
 #include "WeightFile.h"
 #include "WeightTable.h"
+#include "hwrbase/FileContents.h"
+#include "hwrbase/ReplacingFile.h"
+#include "hwrtool/Args.h"
 
 namespace {
 
@@ -30,128 +34,57 @@ const char *kUsage =
     "      english.additional.dct: word-pass configuration and word model. --ngrams holds\n"
     "      \"w1 .. wn COUNT\" lines (with <s> and </s>); without it every word is equally\n"
     "      likely. Settings: beam span weight order lookahead lookaheadcost modelweight\n"
-    "  v7res wordlist --out FILE --words FILE\n"
+    "  v7res wordlist --out FILE --words FILE [--letters-only]\n"
     "      a word-list resource (allowed, excluded, required or forbidden words)\n"
-    "  v7res weights --out FILE --random SEED\n"
-    "      a binary weight file of the deterministic random network\n"
+    "  v7res weights --out FILE (--weights FILE | --random SEED) [--output-scale F]\n"
+    "      a binary weight file: of the deterministic random network, or of a weight file\n"
+    "      (text lines, say) as main would read it\n"
     "  v7res info FILE\n"
     "      the sections of a resource\n";
-
-bool ReadFile(const std::string &path, std::string *out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return false;
-    out->assign((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    return true;
-}
-
-// A new file renamed over the old one: a build that stops half way (a full disk, ^C) leaves the
-// resource it was replacing as it was, never a cut-off one.
-bool WriteFile(const std::string &path, const void *data, size_t size) {
-    const std::string tmp = path + ".tmp";
-    bool ok;
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(static_cast<const char *>(data), static_cast<std::streamsize>(size));
-        ok = static_cast<bool>(f.flush());
-    }
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
 
 int Fail(const std::string &message) {
     std::fprintf(stderr, "v7res: %s\n", message.c_str());
     return 1;
 }
 
-struct Args {
-    std::string command, out, weights, words, ngrams, file;
-    bool random = false, lettersOnly = false;
-    unsigned seed = 0;
-    int order = 0;
-    float outputScale = 1;
-    std::vector<std::string> sets;
-};
-
-bool Parse(int argc, char **argv, Args *a, std::string *error) {
-    if (argc < 2)
-        return false;
-    a->command = argv[1];
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string *v) {
-            if (i + 1 >= argc) {
-                *error = arg + " needs a value";
-                return false;
-            }
-            *v = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--out") {
-            if (!value(&a->out))
-                return false;
-        } else if (arg == "--weights") {
-            if (!value(&a->weights))
-                return false;
-        } else if (arg == "--words") {
-            if (!value(&a->words))
-                return false;
-        } else if (arg == "--ngrams") {
-            if (!value(&a->ngrams))
-                return false;
-        } else if (arg == "--letters-only") {
-            a->lettersOnly = true;
-        } else if (arg == "--random" || arg == "--order") {
-            if (!value(&v))
-                return false;
-            char *end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (*end != 0 || n < 0) {
-                *error = arg + " needs a non-negative number";
-                return false;
-            }
-            if (arg == "--random") {
-                a->random = true;
-                a->seed = static_cast<unsigned>(n);
-            } else {
-                a->order = static_cast<int>(n);
-            }
-        } else if (arg == "--output-scale") {
-            if (!value(&v))
-                return false;
-            char *end = nullptr;
-            a->outputScale = std::strtof(v.c_str(), &end);
-            if (*end != 0 || !(a->outputScale > 0 && a->outputScale <= 1)) {
-                *error = "--output-scale needs a number above 0 and at most 1";
-                return false;
-            }
-        } else if (arg == "--set") {
-            if (!value(&v))
-                return false;
-            a->sets.push_back(v);
-        } else if (arg[0] != '-' && a->file.empty()) {
-            a->file = arg;
-        } else {
-            *error = "unknown option " + arg;
-            return false;
-        }
-    }
-    return true;
+int UsageError(const std::string &message) {
+    return hwrtool::RefuseCommandLine("v7res", message, kUsage);
 }
 
-int Main(const Args &a) {
+// The options of each command.
+const std::map<std::string, hwrtool::ArgSpec> &Commands() {
+    static const std::map<std::string, hwrtool::ArgSpec> commands = {
+        {"main", {{"out", "weights", "random", "output-scale", "set"}, {}, {}, 0}},
+        {"additional", {{"out", "words", "ngrams", "order", "set"}, {"letters-only"}, {}, 0}},
+        {"wordlist", {{"out", "words"}, {"letters-only"}, {}, 0}},
+        {"weights", {{"out", "weights", "random", "output-scale"}, {}, {}, 0}},
+        {"info", {{}, {}, {}, 1}},
+    };
+    return commands;
+}
+
+// A new file renamed over the old one: a build that stops half way (a full disk, ^C) leaves the
+// resource it was replacing as it was, never a cut-off one.
+int Write(const std::string &path, const void *data, size_t size) {
+    hwrbase::ReplaceFailure failure;
+    if (!hwrbase::ReplaceFileContents(path, std::string_view(static_cast<const char *>(data), size),
+                                      &failure))
+        return Fail(failure.Describe(path));
+    return 0;
+}
+
+int Main(const std::string &command, hwrtool::Args &a) {
     std::string error;
-    if (a.command == "info") {
+    if (command == "info") {
+        if (a.Positional().size() != 1)
+            return UsageError("info needs FILE");
+        const std::string file = a.Positional()[0];
         std::string bytes;
-        if (a.file.empty() || !ReadFile(a.file, &bytes))
-            return Fail("cannot read " + a.file);
+        if (!hwrbase::ReadFileContents(file, &bytes, &error))
+            return Fail(error);
         if (!v7::SectionedResource::IsValid(bytes.data(), bytes.size()))
-            return Fail(a.file + ": not a valid sectioned resource (format, length or checksum)");
-        std::printf("%s: key \"%s\"\n", a.file.c_str(),
+            return Fail(file + ": not a valid sectioned resource (format, length or checksum)");
+        std::printf("%s: key \"%s\"\n", file.c_str(),
                     v7::SectionedResource::Key(bytes.data()).c_str());
         const unsigned char *data;
         uint32_t length;
@@ -160,79 +93,91 @@ int Main(const Args &a) {
             std::printf("  section %d: %u bytes\n", i, length);
         return 0;
     }
-    if (a.out.empty())
+    const std::string out = a.Get("out");
+    if (out.empty())
         return Fail("--out is required");
-    std::vector<unsigned char> out;
-    if (a.command == "main" || a.command == "weights") {
+    unsigned seed = 0;
+    int order = 0;
+    double outputScale = 1;
+    if (!a.Integer("random", 0u, 0u, UINT32_MAX, &seed) ||
+        !a.Integer("order", 0, 0, INT_MAX, &order))
+        return hwrtool::RefuseCommandLine("v7res", a.error().Describe());
+    if (!a.Real("output-scale", 1, 0, 1, &outputScale) || outputScale == 0)
+        return hwrtool::RefuseCommandLine(
+            "v7res", "--output-scale wants a number above 0 and at most 1, not '" +
+                         a.Get("output-scale") + "'");
+    const std::vector<std::string> sets = a.GetAll("set");
+    std::vector<unsigned char> bytes;
+    if (command == "main" || command == "weights") {
         std::vector<float> section;
-        if (a.random == !a.weights.empty())
+        if (a.Has("random") == a.Has("weights"))
             return Fail("give either --weights or --random");
-        if (a.random)
-            section = v7res::RandomWeightSection(a.seed);
-        else if (!v7res::ReadWeightFile(a.weights, &section, &error))
+        if (a.Has("random"))
+            section = v7res::RandomWeightSection(seed);
+        else if (!v7res::ReadWeightFile(a.Get("weights"), &section, &error))
             return Fail(error);
-        v7res::ScaleOutputLayer(&section, a.outputScale);
-        if (a.command == "weights") {
-            if (!WriteFile(a.out, section.data(), section.size() * 4))
-                return Fail("cannot write " + a.out);
-            return 0;
-        }
+        v7res::ScaleOutputLayer(&section, float(outputScale));
+        if (command == "weights")
+            return Write(out, section.data(), section.size() * 4);
         v7res::MainSettings s;
-        for (const auto &item : a.sets)
+        for (const auto &item : sets)
             if (!v7res::ApplySetting(&s, item, &error))
                 return Fail(error);
-        out = v7res::BuildMainResource(s, section);
-    } else if (a.command == "additional" || a.command == "wordlist") {
+        bytes = v7res::BuildMainResource(s, section);
+    } else {
+        const std::string wordsPath = a.Get("words");
         std::string text;
-        if (a.words.empty() || !ReadFile(a.words, &text))
-            return Fail("cannot read the word list '" + a.words + "'");
-        std::vector<std::u16string> words = v7res::ReadWords(text, a.lettersOnly);
+        if (wordsPath.empty() || !hwrbase::ReadFileContents(wordsPath, &text, &error))
+            return Fail("cannot read the word list '" + wordsPath + "'");
+        std::vector<std::u16string> words;
+        if (!v7res::ReadWords(text, a.Has("letters-only"), &words, &error))
+            return Fail(wordsPath + ": " + error);
         if (words.empty())
-            return Fail(a.words + " holds no words");
-        if (a.command == "wordlist") {
-            out = v7res::BuildWordListResource(words);
+            return Fail(wordsPath + " holds no words");
+        if (command == "wordlist") {
+            bytes = v7res::BuildWordListResource(words);
         } else {
             v7res::WordPassSettings s;
-            for (const auto &item : a.sets)
+            for (const auto &item : sets)
                 if (!v7res::ApplySetting(&s, item, &error))
                     return Fail(error);
-            const int order = a.order ? a.order : (a.ngrams.empty() ? 1 : 3);
+            const std::string ngrams = a.Get("ngrams");
+            if (order == 0)
+                order = ngrams.empty() ? 1 : 3;
             if (order < 1 || order > v7::kMaxNgramOrder)
                 return Fail("--order must be 1..9");
             std::sort(words.begin(), words.end());
             words.erase(std::unique(words.begin(), words.end()), words.end());
             std::map<std::vector<uint32_t>, uint64_t> counts;
-            if (!a.ngrams.empty()) {
+            if (!ngrams.empty()) {
                 std::string ngramText;
-                if (!ReadFile(a.ngrams, &ngramText))
-                    return Fail("cannot read " + a.ngrams);
+                if (!hwrbase::ReadFileContents(ngrams, &ngramText, &error))
+                    return Fail(error);
                 if (!v7res::ReadNgramCounts(ngramText, words, order, &counts, &error))
-                    return Fail(a.ngrams + ": " + error);
+                    return Fail(ngrams + ": " + error);
             }
-            out = v7res::BuildAdditionalResource(s, words, order, counts);
-            if (out.empty())
+            bytes = v7res::BuildAdditionalResource(s, words, order, counts);
+            if (bytes.empty())
                 return Fail("the word model could not be built");
         }
-    } else {
-        std::fputs(kUsage, stderr);
-        return 2;
     }
-    if (!WriteFile(a.out, out.data(), out.size()))
-        return Fail("cannot write " + a.out);
-    std::fprintf(stderr, "v7res: wrote %s (%zu bytes)\n", a.out.c_str(), out.size());
+    if (int status = Write(out, bytes.data(), bytes.size()))
+        return status;
+    std::fprintf(stderr, "v7res: wrote %s (%zu bytes)\n", out.c_str(), bytes.size());
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    Args a;
-    std::string error;
-    if (!Parse(argc, argv, &a, &error)) {
-        if (!error.empty())
-            std::fprintf(stderr, "v7res: %s\n", error.c_str());
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    return Main(a);
+    if (argc < 2)
+        return UsageError("");
+    const std::string command = argv[1];
+    const auto spec = Commands().find(command);
+    if (spec == Commands().end())
+        return UsageError("");
+    hwrtool::Args a;
+    if (!a.Parse(std::vector<std::string>(argv + 2, argv + argc), spec->second))
+        return UsageError(a.error().Describe());
+    return Main(command, a);
 }

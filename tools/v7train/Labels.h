@@ -18,7 +18,5 @@ std::vector<int> TextToLabels(const std::string &text);
 std::string RecognisableLetters(const std::string &text);
 // Best-path decoding: the most likely class per frame, repeats merged, blanks and "*" dropped.
 std::string GreedyDecode(const float *prob, int frames);
-// Levenshtein distance between two byte strings.
-int EditDistance(const std::string &a, const std::string &b);
 
 }  // namespace v7train

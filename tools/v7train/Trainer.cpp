@@ -67,43 +67,59 @@ InputNorm InputNorm::Measure(const std::vector<Example> &examples) {
     return norm;
 }
 
-std::vector<float> FoldNorm(const std::vector<float> &params, const InputNorm &norm) {
-    // W (x - m) / s + b = (W / s) x + (b - W m / s)
+void InputNorm::Standardise(Example &ex) const {
+    for (std::vector<float> &s : ex.segments)
+        for (size_t t = 0; t < s.size() / kFrameInputs; ++t)
+            for (int k = 0; k < kFrameInputs; ++k) {
+                float &x = s[t * kFrameInputs + size_t(k)];
+                x = (x - mean[k]) / scale[k];
+            }
+}
+
+namespace {
+
+// Calls fn(bias, weights) for every unit of the first level, both directions: the index of the
+// unit's bias and that of its first input weight (kFrameInputs of them in a row).
+template <typename Fn>
+void ForFirstLevelUnits(Fn fn) {
     const WeightLayout &L = WeightLayout::V7();
-    std::vector<float> out = params;
     for (int d = 0; d < 2; ++d) {
         std::string h = "hidden_0_" + std::to_string(d);
         const WeightArray &w = L.Get("input_to_" + h), &b = L.Get("bias_to_" + h);
-        for (size_t o = 0; o < b.count; ++o) {
-            double shift = 0;
-            for (int k = 0; k < kFrameInputs; ++k) {
-                double wk = params[w.offset + o * kFrameInputs + size_t(k)] / norm.scale[k];
-                out[w.offset + o * kFrameInputs + size_t(k)] = float(wk);
-                shift += wk * norm.mean[k];
-            }
-            out[b.offset + o] = float(params[b.offset + o] - shift);
-        }
+        for (size_t o = 0; o < b.count; ++o)
+            fn(b.offset + o, w.offset + o * kFrameInputs);
     }
+}
+
+}  // namespace
+
+std::vector<float> FoldNorm(const std::vector<float> &params, const InputNorm &norm) {
+    // W (x - m) / s + b = (W / s) x + (b - W m / s)
+    std::vector<float> out = params;
+    ForFirstLevelUnits([&](size_t bias, size_t weights) {
+        double shift = 0;
+        for (int k = 0; k < kFrameInputs; ++k) {
+            double wk = params[weights + size_t(k)] / norm.scale[k];
+            out[weights + size_t(k)] = float(wk);
+            shift += wk * norm.mean[k];
+        }
+        out[bias] = float(params[bias] - shift);
+    });
     return out;
 }
 
 std::vector<float> UnfoldNorm(const std::vector<float> &folded, const InputNorm &norm) {
     // W' = W / s and b' = b - W' m, so W = W' s and b = b' + W' m.
-    const WeightLayout &L = WeightLayout::V7();
     std::vector<float> out = folded;
-    for (int d = 0; d < 2; ++d) {
-        std::string h = "hidden_0_" + std::to_string(d);
-        const WeightArray &w = L.Get("input_to_" + h), &b = L.Get("bias_to_" + h);
-        for (size_t o = 0; o < b.count; ++o) {
-            double shift = 0;
-            for (int k = 0; k < kFrameInputs; ++k) {
-                double wk = folded[w.offset + o * kFrameInputs + size_t(k)];
-                out[w.offset + o * kFrameInputs + size_t(k)] = float(wk * norm.scale[k]);
-                shift += wk * norm.mean[k];
-            }
-            out[b.offset + o] = float(folded[b.offset + o] + shift);
+    ForFirstLevelUnits([&](size_t bias, size_t weights) {
+        double shift = 0;
+        for (int k = 0; k < kFrameInputs; ++k) {
+            double wk = folded[weights + size_t(k)];
+            out[weights + size_t(k)] = float(wk * norm.scale[k]);
+            shift += wk * norm.mean[k];
         }
-    }
+        out[bias] = float(folded[bias] + shift);
+    });
     return out;
 }
 

@@ -31,6 +31,8 @@ struct InputNorm {
     float scale[kFrameInputs];
     static InputNorm Identity();
     static InputNorm Measure(const std::vector<Example> &examples);
+    // Standardises every input of the example in place.
+    void Standardise(Example &ex) const;
 };
 
 // The parameters for raw inputs: the standardisation folded into the first level's weights.

@@ -4,15 +4,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace v7train {
 
 struct WeightArray {
+    enum Kind {
+        kWeights,    // a connection: its units' inputs times their weights
+        kLstmBias,   // an LSTM level's biases, four gates a block (input, forget, cell, output)
+        kBias,       // the output layer's biases
+        kPeepholes,  // an LSTM level's peephole weights
+    };
     std::string name;  // connection or peephole name, e.g. "input_to_hidden_0_0"
     size_t offset;     // into the parameter vector
     size_t count;
+    Kind kind;
+    // Of a connection: the inputs a destination unit adds up through connections of its kind
+    // (an LSTM's input or its recurrence; the subsample and output layers, which add both
+    // directions, and the subsample layer two frames of each), which sets the initial weights'
+    // spread. 0 for biases and peepholes.
+    size_t fanIn;
 };
 
 class WeightLayout {
@@ -28,6 +41,11 @@ class WeightLayout {
     std::vector<float> ToSection(const std::vector<float> &params) const;
     // Reads the weights back; false when the size is wrong.
     bool FromSection(const std::vector<float> &section, std::vector<float> &params) const;
+
+    // The parameters a new run starts from, drawn from `seed`: connections uniform in
+    // +-sqrt(3 / fanIn), biases and peepholes in +-0.1, and the LSTMs' forget gates biased to 1
+    // so that early gradients reach back in time.
+    std::vector<float> InitialParameters(uint64_t seed) const;
 
   private:
     std::vector<WeightArray> arrays_;

@@ -26,8 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "TextCodec.h"
 #include "WaDictWriter.h"
+#include "hwrbase/ReplacingFile.h"
+#include "hwrbase/Utf.h"
+#include "hwrtool/Args.h"
 #include "iWWA.h"
 
 namespace {
@@ -40,50 +42,38 @@ struct Options {
     std::string outDir;
 };
 
-int Usage() {
-    std::cerr << "usage: wadict [--min-freq N] [--key TEXT] [--prefix P] SOURCE OUTDIR\n"
-                 "  SOURCE  word-frequency list, one \"word frequency [tag]\" line per word\n"
-                 "  OUTDIR  where <P>wa.system.dct and <P>wa.user.dct are written\n"
-                 "  --min-freq N  keep words of frequency N or more (default 3)\n"
-                 "  --key TEXT    store the records scrambled with this key text\n";
-    return 2;
-}
+const char kUsage[] =
+    "usage: wadict [--min-freq N] [--key TEXT] [--prefix P] SOURCE OUTDIR\n"
+    "  SOURCE  word-frequency list, one \"word frequency [tag]\" line per word\n"
+    "  OUTDIR  where <P>wa.system.dct and <P>wa.user.dct are written\n"
+    "  --min-freq N  keep words of frequency N or more (default 3)\n"
+    "  --key TEXT    store the records scrambled with this key text (1 to 98 bytes)\n"
+    "  --prefix P    put P before the file names (default none)\n";
 
-bool ParseArgs(int argc, char **argv, Options *o) {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](std::string *out) {
-            if (i + 1 >= argc)
-                return false;
-            *out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--min-freq") {
-            char *end = nullptr;
-            if (!value(&v))
-                return false;
-            const unsigned long n = std::strtoul(v.c_str(), &end, 10);
-            if (v.empty() || *end != '\0' || n > 0x7fffffff)
-                return false;
-            o->minFrequency = static_cast<uint32_t>(n);
-        } else if (a == "--key") {
-            if (!value(&o->key) || o->key.empty() || o->key.size() > 98)
-                return false;
-        } else if (a == "--prefix") {
-            if (!value(&o->prefix))
-                return false;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return false;
-        } else {
-            positional.push_back(a);
-        }
-    }
-    if (positional.size() != 2)
+// The options; false with the message to show above the usage.
+bool ParseArgs(int argc, char **argv, Options *o, std::string *error) {
+    hwrtool::Args a;
+    if (!a.Parse(std::vector<std::string>(argv + 1, argv + argc),
+                 {{"min-freq", "key", "prefix"}, {}, {}, 2})) {
+        *error = a.error().Describe();
         return false;
-    o->source = positional[0];
-    o->outDir = positional[1];
+    }
+    if (!a.Integer<uint32_t>("min-freq", 3, 0, 0x7fffffff, &o->minFrequency)) {
+        *error = a.error().Describe();
+        return false;
+    }
+    o->key = a.Get("key");
+    o->prefix = a.Get("prefix");
+    if (a.Has("key") && (o->key.empty() || o->key.size() > 98)) {
+        *error = "--key wants 1 to 98 bytes of text";
+        return false;
+    }
+    if (a.Positional().size() != 2) {
+        *error = "needs SOURCE and OUTDIR";
+        return false;
+    }
+    o->source = a.Positional()[0];
+    o->outDir = a.Positional()[1];
     return true;
 }
 
@@ -106,16 +96,11 @@ bool AllHan(const std::u16string &w) {
 
 bool WriteFile(const std::string &path, const wadict::Bytes &bytes) {
     // A new file renamed over the old one: an interrupted build never leaves half a dictionary.
-    const std::string tmp = path + ".tmp";
-    std::FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        std::cerr << "wadict: cannot create " << tmp << ": " << std::strerror(errno) << "\n";
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::cerr << "wadict: cannot write " << path << ": " << std::strerror(errno) << "\n";
-        std::remove(tmp.c_str());
+    hwrbase::ReplaceFailure failure;
+    if (!hwrbase::ReplaceFileContents(
+            path, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
+            &failure)) {
+        std::cerr << "wadict: " << failure.Describe(path) << "\n";
         return false;
     }
     std::cerr << "wadict: wrote " << path << " (" << bytes.size() << " bytes)\n";
@@ -146,8 +131,8 @@ uint32_t BreakTies(std::vector<wadict::Word> &words) {
 
 void Collect(void *user, const iWWA_Char *text, uint32_t length) {
     auto *out = static_cast<std::vector<std::string> *>(user);
-    out->push_back(
-        wa::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t *>(text), length)));
+    out->push_back(hwrbase::Utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text), length)));
 }
 
 // Loads the dictionary back through the engine, as the plug-in will, and shows what a user gets.
@@ -181,7 +166,7 @@ bool Check(wadict::Bytes system, const wadict::Bytes &user) {
     iWWA_Session_SetParam(session, iWWA_PARAM_USERDATA, &got);
     for (const char *sample : {"中", "今天", "我们"}) {
         std::u16string t;
-        wa::Utf8ToUtf16(sample, &t);
+        hwrbase::Utf8ToUtf16(sample, &t);
         got.clear();
         iWWA_Session_Associate(session, reinterpret_cast<const iWWA_Char *>(t.c_str()), 0);
         std::cerr << "wadict: check: " << sample << " ->";
@@ -198,8 +183,9 @@ bool Check(wadict::Bytes system, const wadict::Bytes &user) {
 
 int main(int argc, char **argv) {
     Options o;
-    if (!ParseArgs(argc, argv, &o))
-        return Usage();
+    std::string error;
+    if (!ParseArgs(argc, argv, &o, &error))
+        return hwrtool::RefuseCommandLine("wadict", error, kUsage);
     const auto started = std::chrono::steady_clock::now();
 
     std::ifstream in(o.source, std::ios::binary);
@@ -209,7 +195,7 @@ int main(int argc, char **argv) {
     }
     std::cerr << "wadict: reading " << o.source << "\n";
     std::vector<wadict::Word> words;
-    size_t lines = 0, malformed = 0, notHan = 0, rare = 0;
+    size_t lines = 0, malformed = 0, notHan = 0, rare = 0, badText = 0;
     std::string line;
     while (std::getline(in, line)) {
         if (++lines % 100000 == 0)
@@ -220,8 +206,12 @@ int main(int argc, char **argv) {
         char *end = nullptr;
         const unsigned long long f = std::strtoull(freq.c_str(), &end, 10);
         wadict::Word w;
-        if (word.empty() || freq.empty() || *end != '\0' || !wa::Utf8ToUtf16(word, &w.text) ||
-            w.text.size() > 256) {
+        const bool utf8 = hwrbase::Utf8ToUtf16(word, &w.text);
+        if (word.empty() || freq.empty() || *end != '\0' || !utf8 || w.text.size() > 256) {
+            // Skipped and counted; text that is not UTF-8 is also named, never guessed at.
+            if (!utf8 && ++badText <= 10)
+                std::cerr << "wadict: " << o.source << ":" << lines
+                          << ": not UTF-8 text, skipped\n";
             ++malformed;
             continue;
         }

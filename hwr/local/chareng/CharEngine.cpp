@@ -4,7 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "CandidateList.h"
 #include "EngineState.h"
+#include "StrokeMatchPass.h"
+#include "TemplateClassifier.h"
 #include "vra_hwr.h"
 
 using namespace chareng;

@@ -98,22 +98,7 @@ void ReadInk(const int16_t *pairs, float *x, float *y, int *strokeEnd, Ink *ink)
 
 // Scales the ink into the 512 frame, centred, aspect kept.
 void FitFrame(Ink *ink) {
-    if (ink->points == 0)
-        return;
-    float minX = ink->x[0], maxX = minX, minY = ink->y[0], maxY = minY;
-    for (int i = 1; i < ink->points; ++i) {
-        minX = std::min(minX, ink->x[i]);
-        maxX = std::max(maxX, ink->x[i]);
-        minY = std::min(minY, ink->y[i]);
-        maxY = std::max(maxY, ink->y[i]);
-    }
-    const float w = maxX - minX, h = maxY - minY;
-    const float k = (kFrame - 1) / std::max(std::max(w, h), 1.f);
-    const float ox = ((kFrame - 1) - w * k) / 2, oy = ((kFrame - 1) - h * k) / 2;
-    for (int i = 0; i < ink->points; ++i) {
-        ink->x[i] = (ink->x[i] - minX) * k + ox;
-        ink->y[i] = (ink->y[i] - minY) * k + oy;
-    }
+    FitIntoFrame(ink->x, ink->y, ink->points, kFrame);
 }
 
 // Calls f(px, py, weight) for points spread along the real strokes, weighted by the length
@@ -429,6 +414,42 @@ bool ComputeRawFeatures(const int16_t *pairs, ScratchPool &pool, int16_t *r1, in
                     sizeof(int16_t) * kRenderFeatureCount);
     }
     return true;
+}
+
+void ProjectFeatures(const int16_t *raw, const uint8_t *w, int dim, int32_t s, uint8_t *y) {
+    int64_t acc[kMaxDim] = {};
+    int16_t row[kMaxDim];
+    for (int i = 0; i < kRawFeatureCount; ++i) {
+        const int32_t v = raw[i];
+        if (v == 0)
+            continue;
+        std::memcpy(row, w + static_cast<size_t>(i) * dim * 2, dim * sizeof(int16_t));
+        for (int j = 0; j < dim; ++j)
+            acc[j] += static_cast<int64_t>(v) * row[j];
+    }
+    for (int j = 0; j < dim; ++j) {
+        const int64_t q = std::clamp<int64_t>(acc[j] / s, -128, 127);
+        y[j] = static_cast<uint8_t>(q + 128);
+    }
+}
+
+void FitIntoFrame(float *x, float *y, int n, int frame) {
+    if (n == 0)
+        return;
+    float minX = x[0], maxX = minX, minY = y[0], maxY = minY;
+    for (int i = 1; i < n; ++i) {
+        minX = std::min(minX, x[i]);
+        maxX = std::max(maxX, x[i]);
+        minY = std::min(minY, y[i]);
+        maxY = std::max(maxY, y[i]);
+    }
+    const float w = maxX - minX, h = maxY - minY;
+    const float k = (frame - 1) / std::max(std::max(w, h), 1.f);
+    const float ox = ((frame - 1) - w * k) / 2, oy = ((frame - 1) - h * k) / 2;
+    for (int i = 0; i < n; ++i) {
+        x[i] = (x[i] - minX) * k + ox;
+        y[i] = (y[i] - minY) * k + oy;
+    }
 }
 
 }  // namespace chareng

@@ -50,4 +50,10 @@ void ProjectFeatures(const int16_t *raw, const uint8_t *projection, int dim, int
 // R2's trajectory block from R1's: in each block of 256 the two halves change places.
 void ReverseGridFeatures(const int16_t *r1, int16_t *r2);
 
+// The writing as both classifiers first see it: the n points (x[i], y[i]) scaled so that the
+// longer side of their box spans 0..frame - 1 and the shorter one is centred on that span, the
+// aspect kept (the features use a frame of 512, the stroke matcher one of 64). A box under one
+// unit is scaled as one unit.
+void FitIntoFrame(float *x, float *y, int n, int frame);
+
 }  // namespace chareng

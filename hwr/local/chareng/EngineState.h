@@ -1,5 +1,4 @@
-// EngineState: what a CharEngine keeps at the start of its work memory, and the candidate
-// list that its stages hand on.
+// EngineState: what a CharEngine keeps at the start of its work memory.
 #pragma once
 
 #include <cstdint>
@@ -52,27 +51,6 @@ struct EngineState {
     uint32_t subIndexEntries;
     ScratchPool pool;
 };
-
-struct Candidate {
-    uint32_t cls;
-    int32_t score;
-};
-
-// Sorted candidate list of at most kCharMaxCandidates entries, ascending score.
-struct CandidateList {
-    Candidate item[kCharMaxCandidates];
-    int count = 0;
-    // Inserts by score after any equal scores; a full list drops its last entry.
-    void Insert(uint32_t cls, int32_t score);
-};
-
-// Main classifier: projection, coarse and fine search, MQDF, sub-language restriction and
-// removal of duplicate classes. `pairs` are folded. Returns false when scratch runs out.
-bool ClassifyTemplates(EngineState &st, const int16_t *pairs, CandidateList *out);
-
-// Stroke-matcher pass over the classes of `a`.
-bool MatchStrokes(EngineState &st, const int16_t *pairs, const CandidateList &a,
-                  CandidateList *out);
 
 inline uint16_t TableCode(const uint8_t *table, uint32_t c) {
     return ReadU16(table + 2 * c);

@@ -127,20 +127,7 @@ int CutSegments(const int16_t *pairs, ScratchPool &pool, Segment *out) {
     const int n = ReadFoldedStrokes(pairs, false, xs.get(), ys.get(), ends.get(), &strokes);
     if (n == 0)
         return 0;
-    float minX = xs[0], maxX = minX, minY = ys[0], maxY = minY;
-    for (int i = 1; i < n; ++i) {
-        minX = std::min(minX, xs[i]);
-        maxX = std::max(maxX, xs[i]);
-        minY = std::min(minY, ys[i]);
-        maxY = std::max(maxY, ys[i]);
-    }
-    const float w = maxX - minX, h = maxY - minY;
-    const float k = (kSegmentFrame - 1) / std::max(std::max(w, h), 1.f);
-    const float ox = ((kSegmentFrame - 1) - w * k) / 2, oy = ((kSegmentFrame - 1) - h * k) / 2;
-    for (int i = 0; i < n; ++i) {
-        xs[i] = (xs[i] - minX) * k + ox;
-        ys[i] = (ys[i] - minY) * k + oy;
-    }
+    FitIntoFrame(xs.get(), ys.get(), n, kSegmentFrame);
 
     float tol = kFirstTolerance;
     int count = 0;
@@ -297,58 +284,6 @@ int32_t PrototypeDistance(const uint8_t (*seq)[2], int ns, const uint8_t *proto,
     if (ns - 1 < prevLo || ns - 1 > prevHi || prevSteps[ns - 1] == 0)
         return -1;
     return static_cast<int32_t>(prevSum[ns - 1] / prevSteps[ns - 1]);
-}
-
-}  // namespace chareng
-
-// --- the engine's stroke-matcher pass -------------------------------------------------------
-
-#include "EngineState.h"
-
-namespace chareng {
-
-bool MatchStrokes(EngineState &st, const int16_t *pairs, const CandidateList &a,
-                  CandidateList *out) {
-    out->count = 0;
-    ScratchArray<Segment> segs(st.pool, kMaxSegments);
-    ScratchArray<SegmentSequences> seqs(st.pool, 1);
-    if (!segs || !seqs)
-        return false;
-    const int count = CutSegments(pairs, st.pool, segs.get());
-    BuildSequences(segs.get(), count, seqs.get());
-    const SegmentSequences &q = *seqs.get();
-    const uint8_t *protos = st.sub.header + kSubHeaderBytes;
-    for (int i = 0; i < a.count; ++i) {
-        const uint32_t cls = a.item[i].cls;
-        if (cls >= st.subIndexEntries)
-            continue;
-        const uint32_t e = ReadU32(st.sub.data + 4 * cls);
-        if (e == kSubNoPrototypes)
-            continue;
-        const bool horizontal = (e & kSubUseHorizontal) != 0;
-        const bool swapped = (e & kSubAlsoSwapped) != 0;
-        const uint8_t(*seq)[2] = horizontal ? q.h : q.s;
-        const int ns = horizontal ? q.hCount : q.sCount;
-        if (ns == 0)
-            continue;
-        const uint8_t *p = protos + (e & kSubOffsetMask);
-        const uint32_t n = (e >> kSubCountShift) & kSubCountMask;
-        int32_t best = -1;
-        for (uint32_t k = 0; k < n; ++k) {
-            const int np = p[0];
-            if (std::abs(np - ns) < 11) {
-                for (int pass = 0; pass < (swapped ? 2 : 1); ++pass) {
-                    const int32_t d = PrototypeDistance(seq, ns, p, pass == 1);
-                    if (d >= 0 && (best < 0 || d < best))
-                        best = d;
-                }
-            }
-            p += PrototypeBytes(np);
-        }
-        if (best >= 0 && best < 65535)
-            out->Insert(cls, best);
-    }
-    return true;
 }
 
 }  // namespace chareng

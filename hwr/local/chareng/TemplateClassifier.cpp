@@ -1,9 +1,9 @@
-// The character engine's main classifier: projected features against class templates.
-#include <algorithm>
-#include <cstring>
+#include "TemplateClassifier.h"
 
+#include <algorithm>
+
+#include "CharDictionary.h"
 #include "CharFeatures.h"
-#include "EngineState.h"
 
 namespace chareng {
 
@@ -153,37 +153,6 @@ int32_t MqdfScore(const EngineState &st, const HeapEntry &e, const uint8_t *y, i
 }
 
 }  // namespace
-
-void ProjectFeatures(const int16_t *raw, const uint8_t *w, int dim, int32_t s, uint8_t *y) {
-    int64_t acc[kMaxDim] = {};
-    int16_t row[kMaxDim];
-    for (int i = 0; i < kRawFeatureCount; ++i) {
-        const int32_t v = raw[i];
-        if (v == 0)
-            continue;
-        std::memcpy(row, w + static_cast<size_t>(i) * dim * 2, dim * sizeof(int16_t));
-        for (int j = 0; j < dim; ++j)
-            acc[j] += static_cast<int64_t>(v) * row[j];
-    }
-    for (int j = 0; j < dim; ++j) {
-        const int64_t q = std::clamp<int64_t>(acc[j] / s, -128, 127);
-        y[j] = static_cast<uint8_t>(q + 128);
-    }
-}
-
-void CandidateList::Insert(uint32_t cls, int32_t score) {
-    int at = count;
-    while (at > 0 && item[at - 1].score > score)
-        --at;
-    if (at >= kCharMaxCandidates)
-        return;
-    const int last = std::min(count, kCharMaxCandidates - 1);
-    for (int i = last; i > at; --i)
-        item[i] = item[i - 1];
-    item[at] = {cls, score};
-    if (count < kCharMaxCandidates)
-        ++count;
-}
 
 bool ClassifyTemplates(EngineState &st, const int16_t *pairs, CandidateList *out) {
     out->count = 0;

@@ -8,7 +8,7 @@ TP_EXPORT int VraHwrInit(const qvcommon::ConfigAssistant *) {
 }
 TP_EXPORT int VraHwrGetPinyin(uint32_t, const qvcommon::ConfigAssistant *, const char *,
                               HwrPinyinResult *) {
-    return 22;
+    return HWR_ERR_NOT_SUPPORTED;
 }
 TP_EXPORT int VraHwrFreePinyinResult(HwrPinyinResult *) {
     return 0;
@@ -18,15 +18,15 @@ TP_EXPORT int VraHwrFreeAssociateResult(HwrAssociateResult *) {
 }
 TP_EXPORT int VraHwrGetAssociateWords(uint32_t, const qvcommon::ConfigAssistant *, const char *,
                                       HwrAssociateResult *) {
-    return 22;
+    return HWR_ERR_NOT_SUPPORTED;
 }
 TP_EXPORT int VraHwrAssociateAdjustWords(uint32_t, const qvcommon::ConfigAssistant *,
                                          const char *) {
-    return 22;
+    return HWR_ERR_NOT_SUPPORTED;
 }
 TP_EXPORT int VraHwrGetPenscript(uint32_t, const qvcommon::ConfigAssistant *, int32_t, int32_t,
                                  HwrPenScriptResult *) {
-    return 22;
+    return HWR_ERR_NOT_SUPPORTED;
 }
 TP_EXPORT int VraHwrFreePenscriptResult(HwrPenScriptResult *) {
     return 0;
@@ -36,13 +36,13 @@ TP_EXPORT int VraHwrStartSession(const qvcommon::ConfigAssistant *, uint32_t *) 
 }
 TP_EXPORT int VraHwrRecog(uint32_t, const qvcommon::ConfigAssistant *, const int16_t *, uint32_t,
                           HwrRecogResult *) {
-    return 22;
+    return HWR_ERR_NOT_SUPPORTED;
 }
 TP_EXPORT int VraHwrFreeRecogResult(HwrRecogResult *) {
     return 0;
 }
 TP_EXPORT int VraHwrConfirmResult(uint32_t, const HwrConfirmItem *) {
-    return 22;
+    return HWR_ERR_NOT_SUPPORTED;
 }
 TP_EXPORT int VraHwrStopSession(uint32_t *) {
     return 0;

@@ -19,14 +19,14 @@ float PathLength(const Stroke &s) {
     return len;
 }
 
-void Shear(Ink &ink, float degrees) {
+void Shear(PenPaths &ink, float degrees) {
     float k = std::tan(degrees * kPi / 180);
     for (Stroke &s : ink.strokes)
         for (Point &p : s)
             p.x -= p.y * k;
 }
 
-void Rotate(Ink &ink, float degrees, Point c) {
+void Rotate(PenPaths &ink, float degrees, Point c) {
     float a = degrees * kPi / 180, cs = std::cos(a), sn = std::sin(a);
     for (Stroke &s : ink.strokes)
         for (Point &p : s) {
@@ -36,7 +36,7 @@ void Rotate(Ink &ink, float degrees, Point c) {
         }
 }
 
-void Scale(Ink &ink, float sx, float sy) {
+void Scale(PenPaths &ink, float sx, float sy) {
     for (Stroke &s : ink.strokes)
         for (Point &p : s) {
             p.x *= sx;
@@ -44,7 +44,7 @@ void Scale(Ink &ink, float sx, float sy) {
         }
 }
 
-void WaveBaseline(Ink &ink, float amplitude, float wavelength, Random &rng) {
+void WaveBaseline(PenPaths &ink, float amplitude, float wavelength, Random &rng) {
     if (amplitude <= 0 || wavelength <= 0)
         return;
     float phase = float(rng.Uniform(0, 2 * kPi));
@@ -53,7 +53,7 @@ void WaveBaseline(Ink &ink, float amplitude, float wavelength, Random &rng) {
             p.y += amplitude * std::sin(2 * kPi * p.x / wavelength + phase);
 }
 
-void ElasticWarp(Ink &ink, float amplitude, float wavelength, Random &rng) {
+void ElasticWarp(PenPaths &ink, float amplitude, float wavelength, Random &rng) {
     if (amplitude <= 0)
         return;
     struct Wave {
@@ -102,7 +102,7 @@ Stroke RoundCorners(const Stroke &s, float amount) {
     return cur;
 }
 
-void ResampleByPenSpeed(Ink &ink, float step, float slowdown, Random &rng) {
+void ResampleByPenSpeed(PenPaths &ink, float step, float slowdown, Random &rng) {
     step = std::max(step, 0.05f);
     for (Stroke &s : ink.strokes) {
         if (s.size() < 2)
@@ -159,7 +159,7 @@ void ResampleByPenSpeed(Ink &ink, float step, float slowdown, Random &rng) {
     }
 }
 
-void AddTremor(Ink &ink, float sd, Random &rng) {
+void AddTremor(PenPaths &ink, float sd, Random &rng) {
     if (sd <= 0)
         return;
     for (Stroke &s : ink.strokes) {
@@ -174,7 +174,7 @@ void AddTremor(Ink &ink, float sd, Random &rng) {
     }
 }
 
-void BreakStrokes(Ink &ink, float p, Random &rng) {
+void BreakStrokes(PenPaths &ink, float p, Random &rng) {
     if (p <= 0)
         return;
     std::vector<Stroke> out;

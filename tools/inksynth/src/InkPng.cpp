@@ -58,7 +58,8 @@ void Chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_
 
 }  // namespace
 
-bool WriteInkPng(const std::string &path, const Ink &ink, const PngOptions &o, std::string *error) {
+bool WriteInkPng(const std::string &path, const PenPaths &ink, const PngOptions &o,
+                 std::string *error) {
     Box box = BoundsOf(ink);
     if (box.empty) {
         if (error)

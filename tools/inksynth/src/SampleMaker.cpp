@@ -201,46 +201,4 @@ Sample SampleMaker::MakeWithText(uint64_t index, const std::string &text) const 
     return Build(index, &text, mix_);
 }
 
-bool WriteLabels(const std::string &dir, const std::vector<LabelledItem> &items,
-                 std::string *error) {
-    std::string path = dir + "/labels.txt";
-    std::ofstream out(path, std::ios::trunc);
-    for (const LabelledItem &it : items)
-        out << it.file << '\t' << it.text << '\n';
-    if (!out.flush()) {
-        if (error)
-            *error = "cannot write " + path;
-        return false;
-    }
-    return true;
-}
-
-bool ReadLabels(const std::string &dir, std::vector<LabelledItem> &items, std::string *error) {
-    std::string path = dir + "/labels.txt";
-    std::ifstream in(path);
-    if (!in) {
-        if (error)
-            *error = "cannot open " + path;
-        return false;
-    }
-    items.clear();
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        size_t tab = line.find('\t');
-        if (tab == std::string::npos || tab == 0) {
-            if (error)
-                *error = path + ":" + std::to_string(lineNo) + ": expected name<TAB>text";
-            return false;
-        }
-        items.push_back({line.substr(0, tab), line.substr(tab + 1)});
-    }
-    return true;
-}
-
 }  // namespace inksynth

@@ -23,8 +23,9 @@ float Dist(Point a, Point b) {
 
 }  // namespace
 
-Ink TextComposer::Layout(const std::string &text, const WriterStyle &style, Random &rng) const {
-    Ink out;
+PenPaths TextComposer::Layout(const std::string &text, const WriterStyle &style,
+                              Random &rng) const {
+    PenPaths out;
     float penX = 0;
     // The stroke of `out` that the next letter may continue (-1: none): a joined face's chain,
     // or a print letter's last stroke that a connecting stroke may link on from.
@@ -149,7 +150,7 @@ Ink TextComposer::Layout(const std::string &text, const WriterStyle &style, Rand
     return out;
 }
 
-Ink ApplyPen(Ink ink, const WriterStyle &style, Random &rng) {
+PenPaths ApplyPen(PenPaths ink, const WriterStyle &style, Random &rng) {
     Shear(ink, style.slantDeg);
     WaveBaseline(ink, style.baselineAmp, style.baselineWave, rng);
     ElasticWarp(ink, style.elastic, 3.0f, rng);
@@ -165,7 +166,7 @@ Ink ApplyPen(Ink ink, const WriterStyle &style, Random &rng) {
     return ink;
 }
 
-Ink TextComposer::Write(const std::string &text, const WriterStyle &style, Random &rng) const {
+PenPaths TextComposer::Write(const std::string &text, const WriterStyle &style, Random &rng) const {
     return ApplyPen(Layout(text, style, rng), style, rng);
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "inksynth/Ink.h"
+#include "inksynth/PenPaths.h"
 
 namespace inksynth {
 
@@ -15,7 +15,7 @@ struct PngOptions {
 };
 
 // Writes the ink to `path`; false when the file cannot be written or the ink is empty.
-bool WriteInkPng(const std::string &path, const Ink &ink, const PngOptions &options,
+bool WriteInkPng(const std::string &path, const PenPaths &ink, const PngOptions &options,
                  std::string *error);
 
 }  // namespace inksynth

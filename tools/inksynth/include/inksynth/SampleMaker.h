@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "inksynth/Ink.h"
+#include "inksynth/PenPaths.h"
 #include "inksynth/StrokeFace.h"
 #include "inksynth/TextSampler.h"
 #include "inksynth/WriterStyle.h"
@@ -48,7 +48,7 @@ class FaceLibrary {
 };
 
 struct Sample {
-    Ink ink;
+    PenPaths ink;
     std::string text;
     std::string face;
     WriterStyle style;
@@ -93,15 +93,5 @@ class SampleMaker {
 // had, a weight that is not a number above 0, or a list without any face.
 bool ParseFaceMix(const std::string &list, FaceLibrary &library,
                   std::vector<SampleMaker::FaceChoice> *out, std::string *error);
-
-// A data set on disk: one raw stroke file per sample beside "labels.txt", whose lines are
-// "<file name><TAB><text>".
-struct LabelledItem {
-    std::string file;  // name inside the set's folder
-    std::string text;
-};
-bool WriteLabels(const std::string &dir, const std::vector<LabelledItem> &items,
-                 std::string *error);
-bool ReadLabels(const std::string &dir, std::vector<LabelledItem> &items, std::string *error);
 
 }  // namespace inksynth

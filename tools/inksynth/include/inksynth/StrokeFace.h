@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "inksynth/Ink.h"
+#include "inksynth/PenPaths.h"
 
 namespace inksynth {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "inksynth/Hand.h"
-#include "inksynth/Ink.h"
+#include "inksynth/PenPaths.h"
 #include "inksynth/Random.h"
 #include "inksynth/StrokeFace.h"
 #include "inksynth/WriterStyle.h"
@@ -20,16 +20,16 @@ class TextComposer {
 
     // The glyphs laid out in x-height units (baseline y = 0, y down), before the pen model.
     // Characters the hand lacks are written as a gap.
-    Ink Layout(const std::string &text, const WriterStyle &style, Random &rng) const;
+    PenPaths Layout(const std::string &text, const WriterStyle &style, Random &rng) const;
 
     // The finished writing in tablet pixels, its box starting a small margin from (0, 0).
-    Ink Write(const std::string &text, const WriterStyle &style, Random &rng) const;
+    PenPaths Write(const std::string &text, const WriterStyle &style, Random &rng) const;
 
   private:
     const Hand &hand_;
 };
 
 // The pen model alone, for ink laid out in x-height units.
-Ink ApplyPen(Ink layout, const WriterStyle &style, Random &rng);
+PenPaths ApplyPen(PenPaths layout, const WriterStyle &style, Random &rng);
 
 }  // namespace inksynth

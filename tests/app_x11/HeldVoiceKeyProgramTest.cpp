@@ -1,0 +1,165 @@
+// The quorvex program with the scripted speech engine types into a focused Qt text field of this
+// test while the voice key is down: every piece of continuous dictation before the key is
+// released, a long single-utterance result while F16 is held, and fast cycles of the key.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "AlsaFileSource.h"
+#include "ProgramSandbox.h"
+#include "TextField.h"
+
+// Last: Xlib's macros (Bool, Status, None) clash with the headers above.
+#include "XClient.h"
+
+namespace {
+
+// The kernel's F15 and F16: Xvfb's keymap has no keysyms F15/F16, the program grabs these.
+constexpr int kVoiceDown = 193;
+constexpr int kVoiceUp = 194;
+
+// Settings that every test here starts from: no tips window (it would hold the controller for a
+// second after each utterance), Mandarin.
+constexpr const char *kQuietSettings =
+    "AutoUpdateType=1\r\nAutoRun=0\r\nClosePromp=1\r\nShowFlag=1\r\nLanguage=0\r\nAutoModify=0\r\n";
+
+// A piece of continuous dictation as the engine hands it out (JSON, one word).
+std::string Piece(int sn, bool last, const std::string &words) {
+    return "{\"sn\":" + std::to_string(sn) + ",\"ls\":" + (last ? "true" : "false") +
+           ",\"ws\":[{\"cw\":[{\"w\":\"" + words + "\"}]}]}";
+}
+
+size_t Count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class HeldVoiceKeyProgramTest : public testing::Test, protected qvtest::ProgramSandbox {
+  protected:
+    HeldVoiceKeyProgramTest() : ProgramSandbox("quorvex-held-key") {}
+
+    void SetUp() override {
+        // The microphone: silence in real time, so that the script's results come at their
+        // byte counts as they would while someone speaks.
+        audio_ = std::make_unique<qvtest::AlsaFileSource>((dir_ / "alsa").string());
+        audio_->UseLiveFifo();
+    }
+    void TearDown() override {
+        // A test that stopped half way may have left the voice key down.
+        client_.Release(kVoiceDown);
+        client_.Release(kVoiceUp);
+        // Ended here, while the field handles its events: before the program gives the keymap
+        // back it waits until the field has taken the keys it typed.
+        if (program_ > 0) {
+            kill(program_, SIGTERM);
+            qvtest::PumpUntil([this] { return WaitExit(program_, 0) >= 0; }, 5);
+        }
+    }
+
+    // Starts the program with `settings` and the script, and gives the field the focus.
+    void Start(const std::string &settings, const std::string &script) {
+        WriteSettings(kQuietSettings + settings);
+        WriteScript(script);
+        program_ = Launch(Scripted(), {"--assume-connected"});
+        // It has registered the hot keys before it logs in.
+        ASSERT_TRUE(qvtest::PumpUntil(
+            [this] { return Journal().find("login appid=") != std::string::npos; }, 20))
+            << "the program did not start; word.log: " << Log();
+        ASSERT_TRUE(field_.Focus());
+    }
+
+    bool WaitForBegins(size_t count, double seconds = 10) {
+        return qvtest::PumpUntil([&] { return Count(Journal(), "\nbegin ") >= count; }, seconds);
+    }
+
+    pid_t program_ = -1;
+    std::unique_ptr<qvtest::AlsaFileSource> audio_;
+    qvtest::TextField field_;
+    XClient client_;
+};
+
+TEST_F(HeldVoiceKeyProgramTest, ContinuousDictationTypesEveryPieceWhileTheKeyIsDown) {
+    // Two sessions: the pause that ends the first restarts listening while the key stays down.
+    const std::string pieces[] = {"第一段：今天天气很好。", "second piece, typed at once. ",
+                                  "第三段", "after the pause 第四段。", "第五段 is the last."};
+    std::string script = "session\n";
+    script += " at 6400 result " + Piece(1, false, pieces[0]) + "\n";
+    script += " at 12800 result " + Piece(2, false, pieces[1]) + "\n";
+    script += " at 19200 result " + Piece(3, true, pieces[2]) + "\n";
+    script += " at 19200 eos\n";
+    script += "session\n";
+    script += " at 6400 result " + Piece(1, false, pieces[3]) + "\n";
+    script += " at 12800 result " + Piece(2, false, pieces[4]) + "\n";
+    Start("LongPressModel=1\r\n", script);
+    std::string expected;
+    for (const std::string &piece : pieces)
+        expected += piece;
+
+    // The mouse holds F15 down for as long as its key is down, repeating.
+    KeyRepeat repeat(client_.display(), {kVoiceDown, kVoiceUp}, 200, 40);
+    client_.Press(kVoiceDown);
+    const QString whileDown = field_.WaitFor(QString::fromStdString(expected), 20);
+    client_.Release(kVoiceDown);
+    client_.Tap(kVoiceUp);
+
+    EXPECT_EQ(whileDown.toStdString(), expected) << "journal:\n" << Journal();
+    EXPECT_EQ(field_.Settled().toStdString(), expected) << "nothing more with the release";
+}
+
+TEST_F(HeldVoiceKeyProgramTest, ALongResultIsTypedWholeWhileF16IsHeld) {
+    // About 3000 characters in lines, of fewer distinct characters than Xvfb's keymap has spare
+    // keys: with more, every line would wait for keys to be rebound and the test would only be
+    // slower.
+    const std::string line = "今天天气很好，我们去公园散步。voice key held down";
+    std::string text, escaped;
+    while (QString::fromStdString(text).size() < 3000) {
+        text += line + "\n";
+        escaped += line + "\\n";
+    }
+    Start("LongPressModel=0\r\n", "session\n final result " + escaped + "\n");
+
+    KeyRepeat repeat(client_.display(), {kVoiceDown, kVoiceUp}, 200, 40);
+    client_.Tap(kVoiceDown);
+    ASSERT_TRUE(WaitForBegins(1)) << Journal();
+    client_.Press(kVoiceUp);
+
+    const QString whileDown = field_.WaitFor(QString::fromStdString(text), 30);
+    client_.Release(kVoiceUp);
+
+    EXPECT_EQ(whileDown.size(), QString::fromStdString(text).size());
+    EXPECT_EQ(whileDown.toStdString(), text) << "journal:\n" << Journal();
+}
+
+TEST_F(HeldVoiceKeyProgramTest, FastVoiceKeyCyclesLoseNothing) {
+    constexpr int kCycles = 8;
+    std::string script, expected;
+    for (int i = 1; i <= kCycles; ++i) {
+        std::string text = std::to_string(i) + " ";
+        while (QString::fromStdString(text).size() < 150)
+            text += i % 2 ? "voice key held down " : "今天天气很好，我们去公园。";  // few keys
+        script += "session\n final result " + text + "\n";
+        expected += text;
+    }
+    Start("LongPressModel=0\r\n", script);
+
+    // Down, until listening has begun (the previous text may still be going in), then up; the
+    // release key stays down while the program types.
+    for (int i = 1; i <= kCycles; ++i) {
+        client_.Press(kVoiceDown);
+        ASSERT_TRUE(WaitForBegins(i)) << "cycle " << i << "\n" << Journal();
+        client_.Release(kVoiceDown);
+        client_.Press(kVoiceUp);
+        qvtest::Pump(std::chrono::milliseconds(80));
+        client_.Release(kVoiceUp);
+    }
+    const QString typed = field_.WaitFor(QString::fromStdString(expected), 20);
+
+    EXPECT_EQ(typed.toStdString(), expected) << "journal:\n" << Journal();
+    EXPECT_EQ(Count(Journal(), "\nend "), static_cast<size_t>(kCycles));
+}
+
+}  // namespace
