@@ -1,13 +1,10 @@
 // `v7res` as the resource builder is run: its output replaces the old file whole or not at all,
 // so that a build that fails half way leaves the shipped resource as it was.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <set>
+#include <string>
+#include <vector>
 
 #include "KitTestSupport.h"
 
@@ -16,21 +13,10 @@ namespace {
 // `limit`: a file-size limit in 512-byte blocks (0: none), past which writes fail as on a full
 // disk (the signal that would end the writer is ignored).
 int V7res(const std::string &args, int limit = 0) {
-    std::string cmd = std::string(V7RES_TOOL) + " " + args + " 2>/dev/null";
-    if (limit > 0)
-        cmd = "trap '' XFSZ; ulimit -f " + std::to_string(limit) + "; " + cmd;
-    const int raw = std::system(cmd.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-std::set<std::string> Entries(const std::string &dir) {
-    std::set<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    while (dirent *e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.insert(e->d_name);
-    closedir(d);
-    return names;
+    kit_test::TempDir run;
+    const std::string prefix =
+        limit > 0 ? "trap '' XFSZ; ulimit -f " + std::to_string(limit) + "; " : "";
+    return kit_test::RunTool(std::string(V7RES_TOOL) + " " + args, run, prefix).status;
 }
 
 TEST(V7ResTool, AFailedWriteLeavesTheOldResourceAndAGoodOneReplacesIt) {
@@ -39,13 +25,13 @@ TEST(V7ResTool, AFailedWriteLeavesTheOldResourceAndAGoodOneReplacesIt) {
     // The new resource (3.4 MB) cannot be written past 32 KB: the write fails half way.
     EXPECT_EQ(V7res("main --random 7 --out " + out, 64), 1);
     EXPECT_EQ(kit_test::ReadFile(out), "the old resource");
-    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"english.main.dct"});
+    EXPECT_EQ(kit_test::FilesIn(dir.Path()), std::vector<std::string>{"english.main.dct"});
 
     EXPECT_EQ(V7res("main --random 7 --out " + out), 0);
     EXPECT_GT(kit_test::ReadFile(out).size(), 3429872u);  // the weight section and more
     struct stat st;
     EXPECT_NE(::stat((out + ".tmp").c_str(), &st), 0);
-    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"english.main.dct"});
+    EXPECT_EQ(kit_test::FilesIn(dir.Path()), std::vector<std::string>{"english.main.dct"});
 }
 
 }  // namespace
