@@ -57,6 +57,18 @@ void AppendUtf16(char32_t cp, std::u16string *out) {
     }
 }
 
+// Decodes the whole text into `sink`; false at the first malformed sequence.
+template <typename Sink>
+bool DecodeAll(std::string_view text, Sink sink) {
+    for (size_t pos = 0; pos < text.size();) {
+        char32_t cp;
+        if (!DecodeOne(text, &pos, &cp))
+            return false;
+        sink(cp);
+    }
+    return true;
+}
+
 // Walks UTF-16 code units, pairing surrogates; a lone one becomes U+FFFD.
 template <typename Unit, typename Sink>
 void ForEachCodePoint(const Unit *units, size_t count, Sink sink) {
@@ -77,34 +89,17 @@ void ForEachCodePoint(const Unit *units, size_t count, Sink sink) {
 bool Utf8ToUtf32(std::string_view text, std::u32string *out) {
     out->clear();
     out->reserve(text.size());
-    for (size_t pos = 0; pos < text.size();) {
-        char32_t cp;
-        if (!DecodeOne(text, &pos, &cp))
-            return false;
-        out->push_back(cp);
-    }
-    return true;
+    return DecodeAll(text, [&](char32_t cp) { out->push_back(cp); });
 }
 
 bool Utf8ToUtf16(std::string_view text, std::u16string *out) {
     out->clear();
     out->reserve(text.size());
-    for (size_t pos = 0; pos < text.size();) {
-        char32_t cp;
-        if (!DecodeOne(text, &pos, &cp))
-            return false;
-        AppendUtf16(cp, out);
-    }
-    return true;
+    return DecodeAll(text, [&](char32_t cp) { AppendUtf16(cp, out); });
 }
 
 bool IsValidUtf8(std::string_view text) {
-    for (size_t pos = 0; pos < text.size();) {
-        char32_t cp;
-        if (!DecodeOne(text, &pos, &cp))
-            return false;
-    }
-    return true;
+    return DecodeAll(text, [](char32_t) {});
 }
 
 void AppendUtf8(char32_t cp, std::string *out) {
