@@ -5,6 +5,7 @@
 //                   [--hand-fonts DIR]
 //   inkgen show --faces NAME --seed S --index I --png OUT.png [--text "..."]
 //   inkgen render IN.raw OUT.png
+//   inkgen fill --out DIR --count N --seed S [--lines K] [--width PX] [--pen-step PX] [--bytes B]
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,6 +34,11 @@ const char kUsage[] =
     "  inkgen render IN.raw OUT.png\n"
     "  inkgen sheet --seed S --count N --png OUT.png [--first I] [--faces ...] [--text TEXT]\n"
     "      renders samples I..I+N-1 one under the other (a look at many writers at once)\n"
+    "  inkgen fill --out DIR --count N --seed S [--lines K] [--width PX] [--pen-step PX]\n"
+    "              [--bytes B] [--faces ...] [--words FILE] [--first I]\n"
+    "      writes N pages as full as a call may hold: up to K lines (default 1) of texts, each\n"
+    "      line at most PX wide (default: no limit), while the raw data stays within B bytes\n"
+    "      (default 65536); --pen-step makes every writer sample at PX pixels of travel\n"
     "  inkgen faces      lists every face that can be had\n"
     "  every command: --long-loops P  a writer has long ascenders and descenders with chance P\n"
     "                 --rough-shapes P  a writer's letters depart far from the faces, chance P\n"
@@ -58,8 +64,9 @@ bool ParseArgs(int argc, char **argv, int from, Args &a) {
         if (s.rfind("--", 0) == 0) {
             // A misspelt option would otherwise be dropped without a word.
             static const std::vector<std::string> kKnown = {
-                "count", "faces", "first", "hand-fonts", "hershey", "index",        "long-loops",
-                "mix",   "out",   "png",   "seed",       "text",    "rough-shapes", "words"};
+                "bytes", "count", "faces",      "first",        "hand-fonts", "hershey",
+                "index", "lines", "long-loops", "mix",          "out",        "pen-step",
+                "png",   "seed",  "text",       "rough-shapes", "width",      "words"};
             if (std::find(kKnown.begin(), kKnown.end(), s.substr(2)) == kKnown.end()) {
                 std::fprintf(stderr, "inkgen: unknown option '%s'\n", s.c_str());
                 return false;
@@ -199,6 +206,78 @@ int Generate(const Args &a) {
     return 0;
 }
 
+// A number option of `fill` (the default when absent); false with a message when it does not
+// read whole or lies outside [lo, hi].
+bool ParseAmount(const Args &a, const char *name, double def, double lo, double hi, double &out) {
+    const std::string text = a.Get(name);
+    if (text.empty()) {
+        out = def;
+        return true;
+    }
+    char *end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(out >= lo && out <= hi)) {
+        std::fprintf(stderr, "inkgen: --%s wants a number from %g to %g, not '%s'\n", name, lo, hi,
+                     text.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Pages as full as a call may hold, one writer each: the largest writings a recogniser meets.
+int Fill(const Args &a) {
+    std::string out = a.Get("out");
+    uint64_t count = 0, seed = 0, first = 0;
+    if (out.empty() || !ParseNumber(a.Get("count"), count) || !ParseNumber(a.Get("seed"), seed) ||
+        !ParseNumber(a.Get("first", "0"), first)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    double lines, width, penStep, bytes;
+    if (!ParseAmount(a, "lines", 1, 1, 100, lines) ||
+        !ParseAmount(a, "width", 0, 0, 32767, width) ||
+        !ParseAmount(a, "pen-step", 0, 0, 100, penStep) ||
+        !ParseAmount(a, "bytes", 65536, 16, 1 << 24, bytes))
+        return 2;
+    Setup s(a);
+    if (!Prepare(a, s))
+        return 1;
+    PageFill fill;
+    fill.lines = static_cast<int>(lines);
+    fill.width = static_cast<float>(width);
+    fill.penStep = static_cast<float>(penStep);
+    fill.maxBytes = static_cast<size_t>(bytes);
+    ::mkdir(out.c_str(), 0777);
+    std::vector<LabelledItem> items;
+    std::string err;
+    if (first > 0 && !ReadLabels(out, items, &err)) {
+        std::fprintf(stderr, "inkgen: %s\n", err.c_str());
+        return 1;
+    }
+    SampleMaker maker(s.choices, s.fallback, *s.texts, MixFor(a), seed);
+    maker.SetLongLoops(s.longLoops);
+    maker.SetRoughShapes(s.roughShapes);
+    for (uint64_t i = first; i < first + count; ++i) {
+        Sample sample = maker.MakePage(i, fill);
+        char name[32];
+        std::snprintf(name, sizeof name, "%06llu.raw", (unsigned long long)i);
+        if (!WriteRawStrokeFile(out + "/" + name, sample.ink)) {
+            std::fprintf(stderr, "inkgen: cannot write %s/%s\n", out.c_str(), name);
+            return 1;
+        }
+        items.push_back({name, sample.text});
+        const Box b = BoundsOf(sample.ink);
+        std::printf("%s\t%s\t%zu characters, %zu bytes, %.0f x %.0f\t%s\n", name,
+                    sample.face.c_str(), sample.text.size(), ToRawStrokes(sample.ink).size() * 2,
+                    b.Width(), b.Height(), sample.style.Describe().c_str());
+    }
+    if (!WriteLabels(out, items, &err)) {
+        std::fprintf(stderr, "inkgen: %s\n", err.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int Show(const Args &a) {
     uint64_t seed = 0, index = 0;
     std::string png = a.Get("png");
@@ -317,6 +396,8 @@ int main(int argc, char **argv) {
         return Sheet(a);
     if (cmd == "faces")
         return Faces(a);
+    if (cmd == "fill")
+        return Fill(a);
     std::fputs(kUsage, stderr);
     return 2;
 }
