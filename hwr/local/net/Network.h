@@ -49,7 +49,10 @@ bool UseNetworkWorkspace(Network *network, void *memory, size_t size, int maxFra
 // direction does exactly the arithmetic it does alone, so the results are the same floats.
 // The default is kNetworkThreadFrames.
 void SetNetworkThreadFrames(Network *network, int frames);
-inline constexpr int kNetworkThreadFrames = 0;
+// Where a second thread pays (local_v7_bench threads): from about a thousand frames (a word of
+// five letters, 15 ms on one core) the three thread starts cost well under a hundredth of the
+// time the second core saves; below it, on a busy machine, waiting for a core can cost more.
+inline constexpr int kNetworkThreadFrames = 1024;
 
 // Destroys the network and its weights; null is ignored.
 void FreeNetwork(Network *network);

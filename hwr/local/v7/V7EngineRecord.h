@@ -43,8 +43,25 @@ inline constexpr int kWordSize = 20;
 
 inline constexpr int kMaxCandidates = 32;
 inline constexpr int kMaxResultChars = 1024;
-inline constexpr uint32_t kCharPathLength = 8192;  // elements of a character path
-inline constexpr uint32_t kSearchCapacity = 32;    // candidates per span
+// Elements of a character path: at most one per output frame, and a segment of n frames gives
+// ceil(ceil(n/2)/2) <= (n + 3) / 4 of them, so every writing within the frame budget fits. A
+// path that reached this length would take nothing more (its text ends there).
+inline constexpr uint32_t kCharPathLength = (kWfsWritingFrames + 3 * v7::kMaxSegments) / 4;
+inline constexpr uint32_t kSearchCapacity = 32;  // candidates per span
+
+// A word pass by its input, kept for the rest of one recognition: the paths of a character
+// beam mostly differ only in where their blanks fall, so they collapse to a few distinct
+// strings (a fifth to a half as many), and a string's word pass gives the same result every
+// time. The session holds one per path of the character beam.
+struct WordPassMemo {
+    int inputLength;  // collapsed characters
+    uint16_t chars[kMaxResultChars];
+    uint16_t costs[kMaxResultChars];
+    bool found;  // the word pass gave a path
+    uint32_t score;
+    int textLength;
+    uint16_t text[v7::NBestList::kMaxText];
+};
 
 struct iWFS_Engine {
     const unsigned char *mainImage;
@@ -82,13 +99,22 @@ struct iWFS_Session {
     v7::LatticeSearch *charSearch;
     v7::LatticeSearch *wordSearch;
     v7::NBestList nbest;
-    // Frame source state of the character pass: output frames of the lines before the current.
+    // Frame source state of the character pass: output frames of the lines before the current,
+    // and the candidates of the last frame asked for (every path of a step asks for the same
+    // frame); candidateSpan -1 = none since the network last ran.
     int earlierFrames;
+    int candidateSpan;
+    int candidateCapacity;
+    int candidateCount;
+    uint16_t candidateChars[kSearchCapacity];
+    uint16_t candidateCosts[kSearchCapacity];
+    int64_t writingFrames;  // of the last writing, counted before any was built
     uint16_t pathChars[kCharPathLength + 1];
     uint16_t pathCosts[kCharPathLength + 1];
     uint16_t collapsed[kMaxResultChars];
     uint16_t collapsedCosts[kMaxResultChars];
-    uint16_t text[v7::NBestList::kMaxText];
+    WordPassMemo *wordPasses;  // character beam entries, in the session buffer
+    int wordPassCount;         // kept in this recognition
     uint32_t scores[kMaxCandidates];
     float confidences[kMaxCandidates];
     alignas(v7::InkPipeline) unsigned char ink_storage[sizeof(v7::InkPipeline)];

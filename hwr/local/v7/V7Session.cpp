@@ -33,17 +33,40 @@ size_t SearchBytes(uint32_t beam, uint32_t length) {
     return beam ? Align8(v7::LatticeSearch::MemorySize(kSearchCapacity, beam, length)) : 0;
 }
 
-size_t SessionBytes(const iWFS_Engine *e) {
-    return Align8(sizeof(iWFS_Session)) + Align8(v7::InkPipeline::WorkspaceSize()) +
-           SearchBytes(CharBeam(e), kCharPathLength) + SearchBytes(WordBeam(e), kMaxResultChars);
+// The network runs in the session buffer too: no segment of a writing within the budget has
+// more frames than the whole writing.
+size_t NetworkBytes() {
+    return Align8(v7::NetworkWorkspaceSize(v7::ShippedNetworkDescription(), kWfsWritingFrames));
 }
 
-// Candidates of the character pass: the current line's output frame.
+size_t WordPassBytes(const iWFS_Engine *e) {
+    return Align8(sizeof(WordPassMemo) * CharBeam(e));
+}
+
+size_t SessionBytes(const iWFS_Engine *e) {
+    return Align8(sizeof(iWFS_Session)) + Align8(v7::InkPipeline::WorkspaceSize()) +
+           NetworkBytes() + SearchBytes(CharBeam(e), kCharPathLength) +
+           SearchBytes(WordBeam(e), kMaxResultChars) + WordPassBytes(e);
+}
+
+// Candidates of the character pass: the current line's output frame, read once for all the
+// paths of a step.
 int CharSource(void *context, int, int, uint16_t, int spanStart, int, uint16_t *chars,
                uint16_t *costs, int capacity) {
     auto *s = static_cast<iWFS_Session *>(context);
-    return v7::FrameCandidates(s->network, spanStart - s->earlierFrames, s->allowed, chars, costs,
-                               capacity);
+    if (capacity > static_cast<int>(kSearchCapacity))
+        return v7::FrameCandidates(s->network, spanStart - s->earlierFrames, s->allowed, chars,
+                                   costs, capacity);
+    if (spanStart != s->candidateSpan || capacity != s->candidateCapacity) {
+        s->candidateCount =
+            v7::FrameCandidates(s->network, spanStart - s->earlierFrames, s->allowed,
+                                s->candidateChars, s->candidateCosts, capacity);
+        s->candidateSpan = spanStart;
+        s->candidateCapacity = capacity;
+    }
+    std::copy(s->candidateChars, s->candidateChars + s->candidateCount, chars);
+    std::copy(s->candidateCosts, s->candidateCosts + s->candidateCount, costs);
+    return s->candidateCount;
 }
 
 // Candidates of the word pass: the collapsed character at the span's start.
@@ -88,6 +111,28 @@ bool UpdateWordPass(iWFS_Session *s) {
         return false;
     s->wordConfig = c;
     return true;
+}
+
+// The word pass of the collapsed string in s->collapsed (m characters), from an earlier path
+// of this recognition with the same string and costs, or run now and kept.
+const WordPassMemo &WordPass(iWFS_Session *s, int m, bool wide) {
+    for (int i = 0; i < s->wordPassCount; ++i) {
+        const WordPassMemo &w = s->wordPasses[i];
+        if (w.inputLength == m && std::equal(w.chars, w.chars + m, s->collapsed) &&
+            std::equal(w.costs, w.costs + m, s->collapsedCosts))
+            return w;
+    }
+    // One slot per path of the beam: never full.
+    WordPassMemo &w = s->wordPasses[s->wordPassCount++];
+    w.inputLength = m;
+    std::copy(s->collapsed, s->collapsed + m, w.chars);
+    std::copy(s->collapsedCosts, s->collapsedCosts + m, w.costs);
+    w.found = s->wordSearch->Run(m, 0) != 0;
+    w.score = 0;
+    w.textLength = w.found ? s->wordSearch->PathText(0, true, wide, !wide, w.text,
+                                                     v7::NBestList::kMaxText, &w.score, nullptr)
+                           : 0;
+    return w;
 }
 
 int32_t ReadInt(const void *value) {
@@ -135,6 +180,7 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
         s->charSet[i] = m0[v7config::kCharSetFlags + i] ? 1 : 0;
     s->minChars = 1;
     s->maxChars = s->splitMode == 0 ? 1 : kMaxResultChars;
+    s->candidateSpan = -1;
     RebuildAllowed(s);
     unsigned char *at = static_cast<unsigned char *>(memory) + Align8(sizeof(iWFS_Session));
     s->ink = new (s->ink_storage) v7::InkPipeline(at);
@@ -146,8 +192,9 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
         return static_cast<int>(kWfsInternal);
     };
     s->network = v7::LoadNetwork(engine->main1Size / 4, engine->main1);
-    if (!s->network)
+    if (!s->network || !v7::UseNetworkWorkspace(s->network, at, NetworkBytes(), kWfsWritingFrames))
         return fail();
+    at += NetworkBytes();
 
     v7::LatticeSearchConfig &c = s->charConfig;
     c.capacity = kSearchCapacity;
@@ -192,6 +239,8 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
                         : nullptr;
     if (!s->wordSearch)
         return fail();
+    at += SearchBytes(w.beam, kMaxResultChars);
+    s->wordPasses = reinterpret_cast<WordPassMemo *>(at);
     s->nbest.Reset();
     *session = s;
     return 0;
@@ -361,8 +410,16 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
     if (!s || !s->engine || !s->resultFunction || !points || count < 4 || count > v7::kMaxInkPoints)
         return kWfsBadArgument;
     s->nbest.Reset();
+    s->writingFrames = 0;
     if (int code = s->ink->Prepare(points, count, s->maxChars == 1))
         return code;
+    // The ink rules bound a segment (1,024,000 frames), not a writing, and one legal call can
+    // hold ink that keeps the network busy for minutes: a stroke of random points, or flat
+    // scribbles side by side, each scaled up to 64 rows on its own. So the whole writing is
+    // weighed against a budget of its own, before anything is built or run.
+    s->writingFrames = s->ink->writingFrames();
+    if (s->writingFrames > kWfsWritingFrames)
+        return kWfsTooLarge;
     // Character pass, line after line over one growing lattice.
     int total = 0;
     for (int line = 0; line < s->ink->segmentCount(); ++line) {
@@ -379,12 +436,15 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         if (out <= 0)
             return kWfsInternal;
         s->earlierFrames = total;
+        s->candidateSpan = -1;
         total += out;
         if (s->charSearch->Run(total, line == 0 ? 0 : 2) == 0)
             return kWfsNothingRecognised;
     }
     // Word pass over each character path, best first.
     const bool wide = s->width == 1;
+    s->charSearch->Compact();
+    s->wordPassCount = 0;
     for (int p = 0; p < s->charSearch->pathCount(); ++p) {
         const int n = s->charSearch->PathText(p, false, false, false, s->pathChars, kCharPathLength,
                                               nullptr, s->pathCosts);
@@ -392,12 +452,10 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         s->pathCosts[n] = 0;
         const int m = v7::CollapseLabels(s->pathChars, s->pathCosts, s->collapsed,
                                          s->collapsedCosts, kMaxResultChars);
-        if (m == 0 || s->wordSearch->Run(m, 0) == 0)
+        if (m == 0)
             continue;
-        uint32_t score = 0;
-        const int len = s->wordSearch->PathText(0, true, wide, !wide, s->text,
-                                                v7::NBestList::kMaxText, &score, nullptr);
-        if (!s->nbest.Add(s->text, len, score))
+        const WordPassMemo &w = WordPass(s, m, wide);
+        if (w.found && !s->nbest.Add(w.text, w.textLength, w.score))
             return kWfsInternal;
     }
     if (s->nbest.count() == 0)
@@ -411,6 +469,13 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         const uint16_t *text = s->nbest.Text(i, &len);
         s->resultFunction(s->resultContext, text, len, s->confidences[i]);
     }
+    return 0;
+}
+
+int iWFS_Session_GetWritingFrames(const iWFS_Session *s, int64_t *frames) {
+    if (!s || !s->engine || !frames)
+        return kWfsBadArgument;
+    *frames = s->writingFrames;
     return 0;
 }
 
