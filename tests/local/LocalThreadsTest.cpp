@@ -55,8 +55,8 @@ TEST(LocalThreads, SessionsWhoseNetworksUseSecondThreadsRecogniseConcurrently) {
     uint32_t a = 0, b = 0;
     ASSERT_EQ(vra_hwr_session_start("capkey=hwr.local.freestylus.v7", &a), 0);
     ASSERT_EQ(vra_hwr_session_start("capkey=hwr.local.freestylus.v7", &b), 0);
-    // 12 and 14 letters: about 3,400 frames each in three segments, four of the six over the
-    // 1,024 frames from which a segment's network runs a second thread.
+    // 12 and 14 letters: about 3,400 frames each in three segments of 850 to 1,400 frames, over
+    // the 512 from which a segment's network offers work to its second thread.
     const std::vector<int32_t> p1 = SyntheticLine(12, 31, 4), p2 = SyntheticLine(14, 32, 5);
     const std::vector<int16_t> s1(p1.begin(), p1.end()), s2(p2.begin(), p2.end());
     const auto alone1 = Recognise(a, s1), alone2 = Recognise(b, s2);

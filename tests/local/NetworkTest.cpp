@@ -237,7 +237,8 @@ TEST(RunNetwork, EqualsThePlainForwardPassBitForBit) {
 
 // The two directions of each level on two threads: the same floats as the plain pass, for
 // every kind of the vocabulary and at lengths that cross the chunk edges; the multiply-adds of
-// both threads are counted.
+// both threads are counted. Each length runs several times: a backward layer the second thread
+// has not started in time is run by the calling thread, so which thread ran it varies.
 TEST(RunNetwork, TwoThreadsGiveTheFloatsOfTheSinglePassBitForBit) {
     struct Row {
         const char *hidden, *subsample;
@@ -254,15 +255,18 @@ TEST(RunNetwork, TwoThreadsGiveTheFloatsOfTheSinglePassBitForBit) {
         SetNetworkThreadFrames(two.get(), 1);
         for (int T : {1, 2, 5, 64, 65, 129, 300}) {
             std::vector<float> f = RandomFrames(T, 100 + T);
-            const int n = RunNetwork(two.get(), f.data(), T, kInputSize);
             const std::vector<float> want = ReferenceForward(two.get(), d, f.data(), T);
-            ASSERT_EQ(static_cast<size_t>(n) * kOutputSize, want.size());
-            const float *got = OutputProbabilities(two.get(), nullptr);
-            for (size_t i = 0; i < want.size(); ++i)
-                ASSERT_EQ(Bits(got[i]), Bits(want[i]))
-                    << k.hidden << "/" << k.subsample << " T=" << T << " i=" << i;
-            ASSERT_EQ(RunNetwork(one.get(), f.data(), T, kInputSize), n);
-            EXPECT_EQ(LastRunMultiplyAdds(two.get()), LastRunMultiplyAdds(one.get())) << T;
+            ASSERT_EQ(RunNetwork(one.get(), f.data(), T, kInputSize) * kOutputSize,
+                      static_cast<int>(want.size()));
+            for (int round = 0; round < 4; ++round) {
+                const int n = RunNetwork(two.get(), f.data(), T, kInputSize);
+                ASSERT_EQ(static_cast<size_t>(n) * kOutputSize, want.size());
+                const float *got = OutputProbabilities(two.get(), nullptr);
+                for (size_t i = 0; i < want.size(); ++i)
+                    ASSERT_EQ(Bits(got[i]), Bits(want[i]))
+                        << k.hidden << "/" << k.subsample << " T=" << T << " i=" << i;
+                EXPECT_EQ(LastRunMultiplyAdds(two.get()), LastRunMultiplyAdds(one.get())) << T;
+            }
         }
     }
 }

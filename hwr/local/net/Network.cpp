@@ -10,12 +10,11 @@
 #include <new>
 #include <sstream>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "Activations.h"
 #include "PackedMatrix.h"
+#include "SecondThread.h"
 #include "SixDecimals.h"
 #include "WeightTable.h"
 
@@ -116,6 +115,9 @@ struct Network {
     std::vector<float> ownMemory;
     std::vector<int> lengths;  // of every layer in the current run
     uint64_t multiplyAdds = 0;
+    // Runs the backward layer of a level while this thread runs the forward one; started at
+    // the first sequence long enough, ended with the network.
+    SecondThread helper;
 
     Layer *AddLayer(const std::string &name, LayerClass cls, LayerKind kind, int in, int out,
                     Layer *source, int direction = 1) {
@@ -474,21 +476,27 @@ void Network::RunLstm(Layer &layer, Lane &lane) {
     }
 }
 
-// The two directions of a level: the backward one on a helper thread when asked, the forward
-// one here. A helper that cannot be started leaves both to this thread.
+// The two directions of a level: the backward one offered to the second thread, the forward
+// one here; a backward layer the second thread has not started by then is run here too.
 void Network::RunLstmPair(Layer &a, Layer &b, bool twoThreads) {
-    std::thread helper;
-    if (twoThreads) {
-        try {
-            helper = std::thread([this, &a] { RunLstm(a, lanes[1]); });
-        } catch (const std::system_error &) {
-        }
-    }
-    if (!helper.joinable())
+    if (!twoThreads || !(helper.started() || helper.Start())) {
         RunLstm(a, lanes[0]);
+        RunLstm(b, lanes[0]);
+        return;
+    }
+    struct Job {
+        Network *network;
+        Layer *layer;
+    } job{this, &a};
+    helper.Offer(
+        [](void *context) {
+            auto *j = static_cast<Job *>(context);
+            j->network->RunLstm(*j->layer, j->network->lanes[1]);
+        },
+        &job);
     RunLstm(b, lanes[0]);
-    if (helper.joinable())
-        helper.join();
+    if (!helper.Finish())
+        RunLstm(a, lanes[0]);
 }
 
 bool Network::FeedForward(const float *first, int frames, ptrdiff_t stride) {

@@ -1,7 +1,8 @@
 // The V7 recurrent network: built from the fixed description, its weights taken from the
 // weight section of english.main.dct, run forward over one sequence of feature frames at a
 // time. The handle is not reentrant: one sequence runs at a time on a network (which may use a
-// second thread of its own for it, see SetNetworkThreadFrames).
+// second thread of its own for it, see SetNetworkThreadFrames); different networks run in
+// parallel.
 #pragma once
 
 #include <cstddef>
@@ -44,15 +45,17 @@ size_t NetworkWorkspaceSize(const NetworkDescription &description, int maxFrames
 // longest sequence it has run.
 bool UseNetworkWorkspace(Network *network, void *memory, size_t size, int maxFrames);
 
-// Sequences of at least `frames` frames run the two directions of each level side by side, the
-// backward one on a second thread started for it (0: always on the calling thread). Each
-// direction does exactly the arithmetic it does alone, so the results are the same floats.
-// The default is kNetworkThreadFrames.
+// Sequences of at least `frames` frames run the two directions of each level side by side:
+// the backward one is offered to a second thread of the network's own (started at the first
+// such sequence, ended by FreeNetwork), the forward one runs on the calling thread, which also
+// runs the backward one if the second thread has not started it by then (0: always on the
+// calling thread). Each direction does exactly the arithmetic it does alone, so the results
+// are the same floats. The default is kNetworkThreadFrames.
 void SetNetworkThreadFrames(Network *network, int frames);
-// Where a second thread pays (local_v7_bench threads): from about a thousand frames (a word of
-// five letters, 15 ms on one core) the three thread starts cost well under a hundredth of the
-// time the second core saves; below it, on a busy machine, waiting for a core can cost more.
-inline constexpr int kNetworkThreadFrames = 1024;
+// Where the second thread pays (local_v7_bench threads): from 512 frames (a short word, 7 ms
+// on one core) the three hand-overs of a run cost well under a hundredth of the 3 ms and more
+// that the second core saves; a shorter run would save too little to be worth waking it.
+inline constexpr int kNetworkThreadFrames = 512;
 
 // Destroys the network and its weights; null is ignored.
 void FreeNetwork(Network *network);
