@@ -209,11 +209,11 @@ TEST_F(LocalPlugin, WritingOverTheFrameBudgetIsRefusedAsDataTooLarge) {
     EXPECT_EQ(vra_hwr_session_stop(id), 0);
 }
 
-// The largest real writings a call holds (tests/local/ink) are within the budget and are
-// recognised whole: the same candidates as before it for a page of 31,038 frames, and for one of
-// 42,743 frames the whole page (the character path used to stop at 8,192 elements, a quarter
-// before its end). The largest measured, 48,829 frames, is not refused either.
-TEST_F(LocalPlugin, LargestRealWritingsAreRecognisedWholeWithinTheBudget) {
+// The largest real writings a call holds (tests/local/ink) are recognised whole: the same
+// candidates as before the frame budget for a page of 31,038 frames, and for one of 42,743
+// frames the whole page (the character path used to stop at 8,192 elements, a quarter before
+// its end). V7EngineTest shows the largest measured is within the budget.
+TEST_F(LocalPlugin, LargestRealWritingsAreRecognisedWhole) {
     uint32_t id = 0;
     ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &id), 0);
     for (const char *page : {"fill-s4-000131", "fill-s4-001240"}) {
@@ -230,13 +230,6 @@ TEST_F(LocalPlugin, LargestRealWritingsAreRecognisedWholeWithinTheBudget) {
         vra_hwr_free_recog_result(&result);
         EXPECT_EQ(got, Lines(std::string(page) + ".txt")) << page;
     }
-    const std::vector<int16_t> largest = InkFile("fill-s4-001116.raw");
-    ASSERT_GT(largest.size(), 10000u);
-    HwrRecogResult result{};
-    EXPECT_NE(vra_hwr_recog(id, largest.data(), static_cast<uint32_t>(largest.size() * 2), nullptr,
-                            &result),
-              HWR_ERR_TOO_LARGE);
-    vra_hwr_free_recog_result(&result);
     EXPECT_FALSE(sys.LogContains("Writing refused"));
     EXPECT_EQ(vra_hwr_session_stop(id), 0);
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -332,6 +334,17 @@ TEST(V7Engine, WritingOverTheFrameBudgetIsRefusedBeforeTheNetworkRuns) {
         EXPECT_GE(frames, r.atLeast) << r.what;
         EXPECT_EQ(v7::LastRunMultiplyAdds(s.session->network), work) << r.what << ": network ran";
     }
+    // The densest real page measured (tests/local/ink) is within the budget, with room.
+    std::ifstream file(std::string(QV_LARGE_INK_DIR) + "/fill-s4-001116.raw", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    std::vector<int32_t> page(bytes.size() / 2);
+    for (size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                       static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    ASSERT_EQ(s.session->ink->Prepare(page.data(), static_cast<int>(page.size() / 2), false), 0);
+    EXPECT_EQ(s.session->ink->writingFrames(), 48829);
+    EXPECT_GE(kWfsWritingFrames, 48829 * 3 / 2);
     // Ink refused before its frames could be counted weighs nothing.
     EXPECT_EQ(s.Recognize({5, -3, 6, 6, -1, 0, -1, -1}), kWfsMalformedInk);
     ASSERT_EQ(iWFS_Session_GetWritingFrames(s.session, &frames), 0);

@@ -8,6 +8,7 @@
 #include "LatticeSearch.h"
 #include "NBestList.h"
 #include "Network.h"
+#include "SecondThread.h"
 #include "WordList.h"
 #include "WordModel.h"
 #include "iWFS.h"
@@ -50,8 +51,8 @@ inline constexpr uint32_t kCharPathLength = (kWfsWritingFrames + 3 * v7::kMaxSeg
 inline constexpr uint32_t kSearchCapacity = 32;  // candidates per span
 
 // A word pass by its input, kept for the rest of one recognition: the paths of a character
-// beam mostly differ only in where their blanks fall, so they collapse to a few distinct
-// strings (a fifth to a half as many), and a string's word pass gives the same result every
+// beam mostly differ only in where their blanks fall, so they collapse to fewer distinct
+// strings (a fifth to all of them), and a string's word pass gives the same result every
 // time. The session holds one per path of the character beam.
 struct WordPassMemo {
     int inputLength;  // collapsed characters
@@ -97,7 +98,12 @@ struct iWFS_Session {
     v7::InkPipeline *ink;
     v7::Network *network;
     v7::LatticeSearch *charSearch;
+    // Two word searchers with the same configuration but their input, so that the word passes
+    // of a recognition run on both threads; each reads the string of the WordPassMemo its
+    // source context points to.
     v7::LatticeSearch *wordSearch;
+    v7::LatticeSearch *wordSearch2;
+    const WordPassMemo *wordInput[2];
     v7::NBestList nbest;
     // Frame source state of the character pass: output frames of the lines before the current,
     // and the candidates of the last frame asked for (every path of a step asks for the same
@@ -115,6 +121,9 @@ struct iWFS_Session {
     uint16_t collapsedCosts[kMaxResultChars];
     WordPassMemo *wordPasses;  // character beam entries, in the session buffer
     int wordPassCount;         // kept in this recognition
+    int32_t *pathWordPass;     // per path of the character beam: its word pass, -1 none
+    bool wideText;             // the word passes' texts in wide forms
+    v7::SecondThread helper;   // runs half of the word passes
     uint32_t scores[kMaxCandidates];
     float confidences[kMaxCandidates];
     alignas(v7::InkPipeline) unsigned char ink_storage[sizeof(v7::InkPipeline)];
