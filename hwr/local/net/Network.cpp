@@ -116,8 +116,9 @@ struct Network {
     std::vector<int> lengths;  // of every layer in the current run
     uint64_t multiplyAdds = 0;
     // Runs the backward layer of a level while this thread runs the forward one; started at
-    // the first sequence long enough, ended with the network.
-    SecondThread helper;
+    // the first sequence long enough, ended with the network. A thread handed in replaces it.
+    SecondThread ownHelper;
+    SecondThread *helper = &ownHelper;
 
     Layer *AddLayer(const std::string &name, LayerClass cls, LayerKind kind, int in, int out,
                     Layer *source, int direction = 1) {
@@ -479,7 +480,7 @@ void Network::RunLstm(Layer &layer, Lane &lane) {
 // The two directions of a level: the backward one offered to the second thread, the forward
 // one here; a backward layer the second thread has not started by then is run here too.
 void Network::RunLstmPair(Layer &a, Layer &b, bool twoThreads) {
-    if (!twoThreads || !(helper.started() || helper.Start())) {
+    if (!twoThreads || !(helper->started() || helper->Start())) {
         RunLstm(a, lanes[0]);
         RunLstm(b, lanes[0]);
         return;
@@ -488,14 +489,14 @@ void Network::RunLstmPair(Layer &a, Layer &b, bool twoThreads) {
         Network *network;
         Layer *layer;
     } job{this, &a};
-    helper.Offer(
+    helper->Offer(
         [](void *context) {
             auto *j = static_cast<Job *>(context);
             j->network->RunLstm(*j->layer, j->network->lanes[1]);
         },
         &job);
     RunLstm(b, lanes[0]);
-    if (!helper.Finish())
+    if (!helper->Finish())
         RunLstm(a, lanes[0]);
 }
 
@@ -708,6 +709,11 @@ bool UseNetworkWorkspace(Network *network, void *memory, size_t size, int maxFra
     network->workspaceFrames = maxFrames;
     std::vector<float>().swap(network->ownMemory);
     return true;
+}
+
+void UseNetworkSecondThread(Network *network, SecondThread *thread) {
+    if (network)
+        network->helper = thread ? thread : &network->ownHelper;
 }
 
 void SetNetworkThreadFrames(Network *network, int frames) {

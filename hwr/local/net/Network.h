@@ -13,6 +13,7 @@
 namespace v7 {
 
 struct Network;
+class SecondThread;
 
 // weightCount floats at weightData (little-endian IEEE 754, the order of kWeightTable, 4-byte
 // aligned or not). Every weight is used as its " %f" text reads back. Null when the data is
@@ -56,6 +57,9 @@ void SetNetworkThreadFrames(Network *network, int frames);
 // on one core) the three hand-overs of a run cost well under a hundredth of the 3 ms and more
 // that the second core saves; a shorter run would save too little to be worth waking it.
 inline constexpr int kNetworkThreadFrames = 512;
+// The second thread to use instead of one of the network's own (null: its own again), for a
+// caller that splits other work with the same thread; it must outlive the network's runs.
+void UseNetworkSecondThread(Network *network, SecondThread *thread);
 
 // Destroys the network and its weights; null is ignored.
 void FreeNetwork(Network *network);

@@ -123,7 +123,10 @@ struct iWFS_Session {
     int wordPassCount;         // kept in this recognition
     int32_t *pathWordPass;     // per path of the character beam: its word pass, -1 none
     bool wideText;             // the word passes' texts in wide forms
-    v7::SecondThread helper;   // runs half of the word passes
+    // The session's second thread: the network's backward layers and half of the word passes.
+    // The network is freed before the session record is destroyed, so the thread outlives
+    // every run that uses it.
+    v7::SecondThread helper;
     uint32_t scores[kMaxCandidates];
     float confidences[kMaxCandidates];
     alignas(v7::InkPipeline) unsigned char ink_storage[sizeof(v7::InkPipeline)];

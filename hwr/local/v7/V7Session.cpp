@@ -227,6 +227,7 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
     s->network = v7::LoadNetwork(engine->main1Size / 4, engine->main1);
     if (!s->network || !v7::UseNetworkWorkspace(s->network, at, NetworkBytes(), kWfsWritingFrames))
         return fail();
+    v7::UseNetworkSecondThread(s->network, &s->helper);
     at += NetworkBytes();
 
     v7::LatticeSearchConfig &c = s->charConfig;
