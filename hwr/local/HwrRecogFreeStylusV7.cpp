@@ -52,8 +52,8 @@ int HwrRecogFreeStylusV7::GetEngineSession() {
         EngineSessionStop();
         return HWR_ERR_ENGINE;
     }
-    // Plain heap memory: about 160 MB reserved (the ink buffers and the network's for the
-    // largest writing allowed), of which a writing touches only what it needs.
+    // Plain heap memory: about 320 MB reserved (ink, network and character beam sized for the
+    // largest writing the engine takes on), of which a writing touches only what it needs.
     sessionBuffer_ = std::malloc(size);
     if (!sessionBuffer_) {
         QV_LOG_FAIL(QV_TAG_LOCAL, kName, " Get session stack memory failed.");

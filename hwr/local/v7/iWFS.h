@@ -31,8 +31,9 @@ enum iWFS_Code {
 // again on its own) a writing may give, all its segments together. The frames are counted
 // before any is built; a writing over the budget is refused with kWfsTooLarge before the
 // network runs. About 1.5 times what the densest real writing that fits in a call gives
-// (hwr/local/README.md: how it was measured); at about 16 µs a frame on one core, the budget
-// bounds a recognition to about a second and its memory to the session buffer.
+// (48,829; hwr/local/README.md says how it was measured). The network takes about 14 µs a
+// frame on one core and half that on two, so the budget bounds a recognition to about a
+// second; the session buffer is sized for it, and recognition allocates nothing more.
 inline constexpr int kWfsWritingFrames = 75000;
 
 // Receives each result, best first: (context, 16-bit text, length in characters, confidence).
