@@ -67,7 +67,8 @@ enum {
     HWR_ERR_NO_SESSION = 16,
     HWR_ERR_TOO_MANY_SESSIONS = 17,
     HWR_ERR_SESSIONS_OPEN = 18, /* vra_hwr_release while sessions are open */
-    HWR_ERR_TOO_LARGE = 20,     /* strokes over 65536 bytes, confirm text of 2048 or more */
+    HWR_ERR_TOO_LARGE = 20,     /* strokes over 65536 bytes, confirm text of 2048 or more,
+                                   free writing over the V7 recogniser's frame budget */
     HWR_ERR_NOT_SUPPORTED = 22,
     HWR_ERR_LOAD_PLUGIN = 23,     /* plug-in cannot be loaded or lacks an entry point */
     HWR_ERR_SYS_NOT_INITED = 100, /* VRA_Init was not called */

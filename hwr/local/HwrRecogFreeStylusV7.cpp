@@ -52,7 +52,8 @@ int HwrRecogFreeStylusV7::GetEngineSession() {
         EngineSessionStop();
         return HWR_ERR_ENGINE;
     }
-    // Plain heap memory: about 80 MB reserved, of which a writing touches only what it needs.
+    // Plain heap memory: about 320 MB reserved (ink, network and character beam sized for the
+    // largest writing the engine takes on), of which a writing touches only what it needs.
     sessionBuffer_ = std::malloc(size);
     if (!sessionBuffer_) {
         QV_LOG_FAIL(QV_TAG_LOCAL, kName, " Get session stack memory failed.");
@@ -188,6 +189,16 @@ int HwrRecogFreeStylusV7::Recog(const int16_t *strokes, uint32_t length,
                 static_cast<unsigned long>(clock() - start));
     QV_LOG_INFO(QV_TAG_LOCAL, kName, " ErrCode:<%d>", code);
     delete[] values;
+    if (code == kWfsTooLarge) {
+        // Data too large, as for strokes over 65536 bytes: the writing is valid, there is just
+        // too much of it to recognise (an engine failure would be the wrong story).
+        int64_t frames = 0;
+        iWFS_Session_GetWritingFrames(session_, &frames);
+        QV_LOG_FAIL(QV_TAG_LOCAL, kName,
+                    " Writing refused: %lld feature frames, more than the %d a writing may give.",
+                    static_cast<long long>(frames), kWfsWritingFrames);
+        return HWR_ERR_TOO_LARGE;
+    }
     if (code == kWfsNothingRecognised) {
         QV_LOG_FAIL(QV_TAG_LOCAL, kName, " Empty result.");
         return HWR_ERR_ENGINE;

@@ -276,6 +276,56 @@ TEST(LatticeSearch, CharacterPassKeepsTheLowestMeanCost) {
     EXPECT_EQ(s.search->Run(2, 0), 0);
 }
 
+// Compacting moves the beam's elements together and changes nothing a caller sees: the same
+// paths, texts, costs and scores, and a search continued afterwards goes on exactly as one
+// that was never compacted.
+TEST(LatticeSearch, CompactKeepsEveryPathAndTheSearchAfterIt) {
+    std::vector<std::vector<std::pair<char, float>>> list;
+    uint32_t r = 5;
+    auto next = [&] {
+        r = r * 1664525u + 1013904223u;
+        return r >> 8;
+    };
+    for (int t = 0; t < 300; ++t) {
+        const char a = static_cast<char>('a' + next() % 5), b = static_cast<char>('a' + next() % 5);
+        const float pa = 0.2f + static_cast<float>(next() % 50) / 100.0f;
+        list.push_back({{a, pa}, {b, (1.0f - pa) / 2}, {' ', (1.0f - pa) / 2}});
+    }
+    const std::vector<float> p = Frames(list);
+    FrameSource src{p.data(), 200};
+    LatticeSearchConfig c;
+    c.capacity = 32;
+    c.beam = 8;
+    c.maxLength = 400;
+    c.source = FrameSource::Offer;
+    c.sourceContext = &src;
+    Searcher plain(c), compacted(c);
+    ASSERT_TRUE(plain.search && compacted.search);
+    auto same = [&](const char *when) {
+        ASSERT_EQ(plain.search->pathCount(), compacted.search->pathCount()) << when;
+        for (int i = 0; i < plain.search->pathCount(); ++i) {
+            uint16_t t1[512], t2[512], c1[512], c2[512];
+            uint32_t s1 = 0, s2 = 1;
+            const int n1 = plain.search->PathText(i, false, false, false, t1, 512, &s1, c1);
+            const int n2 = compacted.search->PathText(i, false, false, false, t2, 512, &s2, c2);
+            ASSERT_EQ(n1, n2) << when << ", path " << i;
+            EXPECT_EQ(std::memcmp(t1, t2, 2 * n1), 0) << when << ", path " << i;
+            EXPECT_EQ(std::memcmp(c1, c2, 2 * n1), 0) << when << ", path " << i;
+            EXPECT_EQ(s1, s2) << when << ", path " << i;
+        }
+    };
+    ASSERT_EQ(plain.search->Run(200, 0), compacted.search->Run(200, 0));
+    compacted.search->Compact();
+    same("after compacting");
+    compacted.search->Compact();
+    same("after compacting twice");
+    src.frames = 300;
+    ASSERT_EQ(plain.search->Run(300, 2), compacted.search->Run(300, 2));
+    same("continued after compacting");
+    uint16_t text[512];
+    EXPECT_EQ(compacted.search->PathText(0, false, false, false, text, 512, nullptr, nullptr), 300);
+}
+
 TEST(LatticeSearch, RefusesBadMemoryOrConfiguration) {
     LatticeSearchConfig c;
     c.capacity = 4;

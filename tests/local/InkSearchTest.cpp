@@ -1,7 +1,8 @@
 // The ink pipeline's fast neighbour search, column centres and stroke ordering against their
 // direct definitions (ReferenceInk): the same floats, bit for bit, and the same stroke order, on
 // random clouds, long straight lines, repeated points, points on the reach and line borders, and
-// coordinates from negative to near the float limit; then whole writings through the pipeline.
+// coordinates from negative to near the float limit; then whole writings through the pipeline,
+// whose frames must also be the ones it counted before building any.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -319,6 +320,8 @@ class PipelineAgainstDefinitions : public testing::Test {
                                    [](const StrokeRecord &r) { return r.segment; });
         for (int i = 0; i < ink.strokeCount(); ++i)
             ASSERT_EQ(ink.strokes()[i].first, table[i].first) << what << ", stroke " << i;
+        const int64_t counted = ink.writingFrames();
+        int64_t built = 0;
         for (int s = 0; s < ink.segmentCount(); ++s) {
             const InkSegment seg = ink.segment(s);
             std::vector<StrokeRecord> order(ink.strokes() + seg.firstStroke,
@@ -340,7 +343,10 @@ class PipelineAgainstDefinitions : public testing::Test {
             ReferenceColumnCentres(ink.points(), st, seg.strokeCount, box, want.data(),
                                    static_cast<int>(want.size()));
             ExpectSameFrames(got, want, what + ", segment " + std::to_string(s));
+            built += ink.frameCount();
         }
+        // Counted by Prepare before any segment was built or even normalised.
+        EXPECT_EQ(counted, built) << what;
     }
 };
 

@@ -2,10 +2,13 @@
 // libvra_hwr_local_recog.so with the shipped V7 resources.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "KitTestSupport.h"
+#include "LargeInk.h"
 #include "SyntheticInk.h"
 #include "vra_hwr.h"
 
@@ -13,6 +16,25 @@ namespace {
 
 std::vector<int16_t> ToStrokes(const std::vector<int32_t> &pairs) {
     return std::vector<int16_t>(pairs.begin(), pairs.end());
+}
+
+// A raw stroke file of tests/local/ink (little-endian 16-bit values).
+std::vector<int16_t> InkFile(const std::string &name) {
+    std::ifstream f(std::string(QV_LARGE_INK_DIR) + "/" + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> values(bytes.size() / 2);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                         static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    return values;
+}
+
+std::vector<std::string> Lines(const std::string &name) {
+    std::ifstream f(std::string(QV_LARGE_INK_DIR) + "/" + name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(f, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 class LocalPlugin : public testing::Test {
@@ -151,6 +173,65 @@ TEST_F(LocalPlugin, PenUpsOnlyWritingIsRefusedAlikeByEveryLocalKey) {
         vra_hwr_free_recog_result(&result);
         EXPECT_EQ(vra_hwr_session_stop(id), 0) << key.capkey;
     }
+}
+
+// Writing no person produces, legal in size: a stroke of random points that fills a call and
+// a line of flat scribbles that the recogniser would scale up piece by piece. Each would keep
+// the network busy for a minute and more; they are refused as data too large, with the record
+// empty and a line that says what they weighed.
+TEST_F(LocalPlugin, WritingOverTheFrameBudgetIsRefusedAsDataTooLarge) {
+    uint32_t id = 0;
+    ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &id), 0);
+    struct Row {
+        const char *what;
+        std::vector<int16_t> strokes;
+        const char *log;
+    } rows[] = {
+        {"random stroke", ToStrokes(RandomInk(16382, false, 3)),
+         " Writing refused: 534451 feature frames, more than the 75000 a writing may give."},
+        {"flat scribbles", ToStrokes(ScribbleLine(20)), " Writing refused: "},
+    };
+    for (const Row &r : rows) {
+        ASSERT_LE(r.strokes.size() * 2, 65536u) << r.what;
+        sys.ClearLog();
+        HwrRecogResult result{};
+        EXPECT_EQ(vra_hwr_recog(id, r.strokes.data(), static_cast<uint32_t>(r.strokes.size() * 2),
+                                nullptr, &result),
+                  HWR_ERR_TOO_LARGE)
+            << r.what;
+        EXPECT_EQ(result.count, 0u) << r.what;
+        EXPECT_EQ(result.items, nullptr) << r.what;
+        EXPECT_TRUE(
+            sys.LogContains("[vra_hwr_local][HwrRecogFreeStylusV7::Recog]" + std::string(r.log)))
+            << r.what;
+        vra_hwr_free_recog_result(&result);
+    }
+    EXPECT_EQ(vra_hwr_session_stop(id), 0);
+}
+
+// The largest real writings a call holds (tests/local/ink) are recognised whole: the same
+// candidates as before the frame budget for a page of 31,038 frames, and for one of 42,743
+// frames the whole page (the character path used to stop at 8,192 elements, a quarter before
+// its end). V7EngineTest shows the largest measured is within the budget.
+TEST_F(LocalPlugin, LargestRealWritingsAreRecognisedWhole) {
+    uint32_t id = 0;
+    ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &id), 0);
+    for (const char *page : {"fill-s4-000131", "fill-s4-001240"}) {
+        const std::vector<int16_t> strokes = InkFile(std::string(page) + ".raw");
+        ASSERT_GT(strokes.size(), 10000u) << page;
+        HwrRecogResult result{};
+        ASSERT_EQ(vra_hwr_recog(id, strokes.data(), static_cast<uint32_t>(strokes.size() * 2),
+                                "candnum=5", &result),
+                  0)
+            << page;
+        std::vector<std::string> got;
+        for (uint32_t i = 0; i < result.count; ++i)
+            got.push_back(result.items[i].text);
+        vra_hwr_free_recog_result(&result);
+        EXPECT_EQ(got, Lines(std::string(page) + ".txt")) << page;
+    }
+    EXPECT_FALSE(sys.LogContains("Writing refused"));
+    EXPECT_EQ(vra_hwr_session_stop(id), 0);
 }
 
 TEST_F(LocalPlugin, SessionsShareOneEngine) {

@@ -1,5 +1,6 @@
 // Sessions of the real local plug-in driven from several threads through the public interface:
-// two recognising at once on one shared V7 engine, and a release racing the last session stop.
+// two recognising at once on one shared V7 engine (also with writings long enough that each
+// network uses a second thread), and a release racing the last session stop.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -40,6 +41,36 @@ TEST(LocalThreads, SessionsOnOneEngineRecogniseConcurrently) {
     t2.join();
     EXPECT_EQ(got1, alone1);
     EXPECT_EQ(got2, alone2);
+    EXPECT_EQ(vra_hwr_session_stop(a), 0);
+    EXPECT_EQ(vra_hwr_session_stop(b), 0);
+    EXPECT_EQ(vra_hwr_release(), 0);
+}
+
+// Writings long enough that each session's network runs the two directions of every level on
+// a thread of its own: two sessions at once keep four threads busy in one shared engine, and
+// each gets what it gets alone.
+TEST(LocalThreads, SessionsWhoseNetworksUseSecondThreadsRecogniseConcurrently) {
+    kit_test::SysSession sys;
+    ASSERT_EQ(vra_hwr_init(("datapath=" + std::string(QV_SHIPPED_DATA_DIR)).c_str()), 0);
+    uint32_t a = 0, b = 0;
+    ASSERT_EQ(vra_hwr_session_start("capkey=hwr.local.freestylus.v7", &a), 0);
+    ASSERT_EQ(vra_hwr_session_start("capkey=hwr.local.freestylus.v7", &b), 0);
+    // 12 and 14 letters: about 3,400 frames each in three segments of 850 to 1,400 frames, over
+    // the 512 from which a segment's network offers work to its second thread.
+    const std::vector<int32_t> p1 = SyntheticLine(12, 31, 4), p2 = SyntheticLine(14, 32, 5);
+    const std::vector<int16_t> s1(p1.begin(), p1.end()), s2(p2.begin(), p2.end());
+    const auto alone1 = Recognise(a, s1), alone2 = Recognise(b, s2);
+    ASSERT_FALSE(alone1.empty());
+    ASSERT_FALSE(alone2.empty());
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::string> got1, got2;
+        std::thread t1([&] { got1 = Recognise(a, s1); });
+        std::thread t2([&] { got2 = Recognise(b, s2); });
+        t1.join();
+        t2.join();
+        EXPECT_EQ(got1, alone1) << round;
+        EXPECT_EQ(got2, alone2) << round;
+    }
     EXPECT_EQ(vra_hwr_session_stop(a), 0);
     EXPECT_EQ(vra_hwr_session_stop(b), 0);
     EXPECT_EQ(vra_hwr_release(), 0);

@@ -1,5 +1,6 @@
 // The V7 network: activation limits, weight loading through the six-decimal text, and the
-// optimised forward pass against the plain one.
+// optimised forward pass against the plain one, on one thread and on two, in memory of its own
+// and in memory handed in.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -232,6 +233,81 @@ TEST(RunNetwork, EqualsThePlainForwardPassBitForBit) {
                     << k.hidden << "/" << k.subsample << " T=" << T << " i=" << i;
         }
     }
+}
+
+// The two directions of each level on two threads: the same floats as the plain pass, for
+// every kind of the vocabulary and at lengths that cross the chunk edges; the multiply-adds of
+// both threads are counted. Each length runs several times: a backward layer the second thread
+// has not started in time is run by the calling thread, so which thread ran it varies.
+TEST(RunNetwork, TwoThreadsGiveTheFloatsOfTheSinglePassBitForBit) {
+    struct Row {
+        const char *hidden, *subsample;
+    } kinds[] = {{"lstm", "tanh"}, {"linear_lstm", "logistic"}, {"softsign_lstm", "softsign"}};
+    const std::vector<float> w = RandomWeightSection(6, 0.5f);
+    for (const Row &k : kinds) {
+        NetworkDescription d;
+        d.hiddenType = k.hidden;
+        d.subsampleType = k.subsample;
+        NetworkPtr one(LoadNetwork(d, kWeightSectionFloats, w.data()));
+        NetworkPtr two(LoadNetwork(d, kWeightSectionFloats, w.data()));
+        ASSERT_TRUE(one && two) << k.hidden;
+        SetNetworkThreadFrames(one.get(), 0);
+        SetNetworkThreadFrames(two.get(), 1);
+        for (int T : {1, 2, 5, 64, 65, 129, 300}) {
+            std::vector<float> f = RandomFrames(T, 100 + T);
+            const std::vector<float> want = ReferenceForward(two.get(), d, f.data(), T);
+            ASSERT_EQ(RunNetwork(one.get(), f.data(), T, kInputSize) * kOutputSize,
+                      static_cast<int>(want.size()));
+            for (int round = 0; round < 4; ++round) {
+                const int n = RunNetwork(two.get(), f.data(), T, kInputSize);
+                ASSERT_EQ(static_cast<size_t>(n) * kOutputSize, want.size());
+                const float *got = OutputProbabilities(two.get(), nullptr);
+                for (size_t i = 0; i < want.size(); ++i)
+                    ASSERT_EQ(Bits(got[i]), Bits(want[i]))
+                        << k.hidden << "/" << k.subsample << " T=" << T << " i=" << i;
+                EXPECT_EQ(LastRunMultiplyAdds(two.get()), LastRunMultiplyAdds(one.get())) << T;
+            }
+        }
+    }
+}
+
+// A network given a workspace runs in it: a sequence up to the frames it was sized for gives
+// the floats it gives in memory of its own, and a longer one is refused rather than overrun.
+TEST(RunNetwork, RunsInTheWorkspaceHandedInAndRefusesLongerSequences) {
+    const std::vector<float> w = RandomWeightSection(3, 0.5f);
+    NetworkPtr own(LoadNetwork(kWeightSectionFloats, w.data()));
+    NetworkPtr lent(LoadNetwork(kWeightSectionFloats, w.data()));
+    const int kMax = 203;
+    const size_t bytes = NetworkWorkspaceSize(lent.get(), kMax);
+    EXPECT_EQ(NetworkWorkspaceSize(ShippedNetworkDescription(), kMax), bytes);
+    EXPECT_GT(NetworkWorkspaceSize(lent.get(), 2 * kMax), bytes);
+    EXPECT_EQ(NetworkWorkspaceSize(lent.get(), 0), 0u);
+    // Guard floats on both sides show any write outside the memory handed in.
+    const float kGuard = -12345.0f;
+    std::vector<float> memory(bytes / sizeof(float) + 32, kGuard);
+    EXPECT_FALSE(UseNetworkWorkspace(lent.get(), &memory[16], bytes - 4, kMax));
+    EXPECT_FALSE(
+        UseNetworkWorkspace(lent.get(), reinterpret_cast<char *>(&memory[16]) + 1, bytes, kMax));
+    ASSERT_TRUE(UseNetworkWorkspace(lent.get(), &memory[16], bytes, kMax));
+    SetNetworkThreadFrames(lent.get(), 1);
+    for (int T : {kMax, 1, 100}) {
+        std::vector<float> f = RandomFrames(T, T);
+        const int n = RunNetwork(own.get(), f.data(), T, kInputSize);
+        ASSERT_EQ(RunNetwork(lent.get(), f.data(), T, kInputSize), n) << T;
+        EXPECT_EQ(std::memcmp(OutputProbabilities(own.get(), nullptr),
+                              OutputProbabilities(lent.get(), nullptr), n * kOutputSize * 4),
+                  0)
+            << T;
+    }
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(memory[i], kGuard);
+        ASSERT_EQ(memory[memory.size() - 1 - i], kGuard);
+    }
+    std::vector<float> f = RandomFrames(kMax + 1, 1);
+    EXPECT_EQ(RunNetwork(lent.get(), f.data(), kMax + 1, kInputSize), 0);
+    int frames = -1;
+    EXPECT_EQ(OutputProbabilities(lent.get(), &frames), nullptr);
+    EXPECT_EQ(frames, 0);
 }
 
 TEST(RunNetwork, StridedInputEqualsPacked) {

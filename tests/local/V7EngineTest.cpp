@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "hwrbase/LittleEndian.h"
+#include "LargeInk.h"
 #include "Network.h"
 #include "ResourceBuilder.h"
 #include "SectionedResource.h"
@@ -17,6 +19,7 @@
 #include "V7EngineRecord.h"
 #include "WeightFile.h"
 #include "WeightTable.h"
+#include "hwrbase/LittleEndian.h"
 #include "iWFS.h"
 
 namespace {
@@ -277,6 +280,76 @@ TEST(V7Engine, SameInputSameResults) {
     ASSERT_EQ(b.Recognize(ink), 0);
     EXPECT_EQ(a.results, b.results);
     EXPECT_EQ(a.confidences, b.confidences);
+}
+
+// Horizontal strokes from column 0 on rows 0, 9, .., 63 of a writing already 64 rows high,
+// which the ink pipeline keeps as they are: each gives one frame a column and its pen-down
+// frame, so the writing gives exactly `frames` frames, in one segment.
+std::vector<int32_t> RuledWriting(int64_t frames) {
+    constexpr int kRows = 8;
+    const int64_t columns = frames - kRows;
+    std::vector<int32_t> p;
+    for (int i = 0; i < kRows; ++i) {
+        const int64_t length = columns / kRows + (i < columns % kRows ? 1 : 0);
+        p.insert(p.end(), {0, 9 * i, static_cast<int32_t>(length), 9 * i, -1, 0});
+    }
+    p.insert(p.end(), {-1, -1});
+    return p;
+}
+
+// A whole writing is weighed before anything of it is built: exactly the budget is recognised
+// (its one segment filling the network memory the session holds), one frame more is refused,
+// and so are the random stroke and the line of flat scribbles that fill a call, without the
+// network running (they would keep it busy for a minute and more).
+TEST(V7Engine, WritingOverTheFrameBudgetIsRefusedBeforeTheNetworkRuns) {
+    Engine e(MainResource(), &AdditionalResource());
+    ASSERT_EQ(e.code, 0);
+    Session s(e.engine);
+    ASSERT_EQ(s.code, 0);
+    int64_t frames = -1;
+    // The random network may find nothing in ruled lines (9); what matters is that the whole
+    // writing ran (a network short of memory would answer 10).
+    const int code = s.Recognize(RuledWriting(kWfsWritingFrames));
+    EXPECT_TRUE(code == 0 || code == kWfsNothingRecognised) << code;
+    ASSERT_EQ(iWFS_Session_GetWritingFrames(s.session, &frames), 0);
+    EXPECT_EQ(frames, kWfsWritingFrames);
+    int outputs = 0;
+    v7::OutputProbabilities(s.session->network, &outputs);
+    EXPECT_EQ(outputs, (kWfsWritingFrames + 3) / 4);
+    const uint64_t work = v7::LastRunMultiplyAdds(s.session->network);
+    ASSERT_GT(work, 0u);
+    struct Row {
+        const char *what;
+        std::vector<int32_t> pairs;
+        int64_t atLeast;
+    } rows[] = {
+        {"one frame over", RuledWriting(kWfsWritingFrames + 1), kWfsWritingFrames + 1},
+        {"random stroke of 16,382 points", RandomInk(16382, false, 3), 500000},
+        {"20 flat scribbles", ScribbleLine(20), 2000000},
+    };
+    for (const Row &r : rows) {
+        EXPECT_EQ(s.Recognize(r.pairs), kWfsTooLarge) << r.what;
+        EXPECT_TRUE(s.results.empty()) << r.what;
+        ASSERT_EQ(iWFS_Session_GetWritingFrames(s.session, &frames), 0);
+        EXPECT_GE(frames, r.atLeast) << r.what;
+        EXPECT_EQ(v7::LastRunMultiplyAdds(s.session->network), work) << r.what << ": network ran";
+    }
+    // The densest real page measured (tests/local/ink) is within the budget, with room.
+    std::ifstream file(std::string(QV_LARGE_INK_DIR) + "/fill-s4-001116.raw", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    std::vector<int32_t> page(bytes.size() / 2);
+    for (size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                       static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    ASSERT_EQ(s.session->ink->Prepare(page.data(), static_cast<int>(page.size() / 2), false), 0);
+    EXPECT_EQ(s.session->ink->writingFrames(), 48829);
+    EXPECT_GE(kWfsWritingFrames, 48829 * 3 / 2);
+    // Ink refused before its frames could be counted weighs nothing.
+    EXPECT_EQ(s.Recognize({5, -3, 6, 6, -1, 0, -1, -1}), kWfsMalformedInk);
+    ASSERT_EQ(iWFS_Session_GetWritingFrames(s.session, &frames), 0);
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(iWFS_Session_GetWritingFrames(nullptr, &frames), kWfsBadArgument);
 }
 
 }  // namespace

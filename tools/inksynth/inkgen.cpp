@@ -28,6 +28,11 @@ const char kUsage[] =
     "      renders one sample of a seed (with another text if given)\n"
     "  inkgen sheet --seed S --count N --png OUT.png [--first I] [--text TEXT] [WRITERS]\n"
     "      renders samples I..I+N-1 one under the other (a look at many writers at once)\n"
+    "  inkgen fill --out DIR --count N --seed S [--first I] [--lines K] [--width PX]\n"
+    "              [--pen-step PX] [--bytes B] [WRITERS]\n"
+    "      writes N pages as full as a call may hold: up to K lines (default 1) of texts, each\n"
+    "      line at most PX wide (default: no limit), while the raw data stays within B bytes\n"
+    "      (default 65536); --pen-step makes every writer sample at PX pixels of travel\n"
     "  inkgen render IN.raw OUT.png\n"
     "  inkgen faces [--hershey DIR] [--hand-fonts DIR]\n"
     "      lists every face that can be had\n"
@@ -61,6 +66,10 @@ const std::map<std::string, hwrtool::ArgSpec> &Commands() {
         {"show", {Plus({"seed", "png", "index", "text"}, kWriterOptions), {}, {}, 0}},
         {"sheet", {Plus({"seed", "count", "png", "first", "text"}, kWriterOptions), {}, {}, 0}},
         {"render", {{}, {}, {}, 2}},
+        {"fill",
+         {Plus({"out", "count", "seed", "first", "lines", "width", "pen-step", "bytes"},
+               kWriterOptions),
+          {}, {}, 0}},
         {"faces", {kFaceOptions, {}, {}, 0}},
     };
     return commands;
@@ -198,6 +207,55 @@ int Generate(hwrtool::Args &a) {
     return 0;
 }
 
+// Pages as full as a call may hold, one writer each: the largest writings a recogniser meets.
+int Fill(hwrtool::Args &a) {
+    if (std::string m = Missing(a, "fill", {"out", "count", "seed"}); !m.empty())
+        return UsageError(m);
+    const std::string out = a.Get("out");
+    uint64_t count = 0, seed = 0, first = 0;
+    double lines = 1, width = 0, penStep = 0, bytes = 65536;
+    if (!Counts(a, {{"count", &count}, {"seed", &seed}, {"first", &first}}) ||
+        !a.Real("lines", 1, 1, 100, &lines) || !a.Real("width", 0, 0, 32767, &width) ||
+        !a.Real("pen-step", 0, 0, 100, &penStep) || !a.Real("bytes", 65536, 16, 1 << 24, &bytes))
+        return ValueError(a);
+    Setup s(a);
+    if (int status = Prepare(a, s))
+        return status;
+    PageFill fill;
+    fill.lines = static_cast<int>(lines);
+    fill.width = static_cast<float>(width);
+    fill.penStep = static_cast<float>(penStep);
+    fill.maxBytes = static_cast<size_t>(bytes);
+    ::mkdir(out.c_str(), 0777);
+    const std::string labels = hwrtool::LabelFileOf(out);
+    std::vector<hwrtool::LabelledItem> items;
+    std::string err;
+    if (first > 0 && !hwrtool::ReadLabelFile(labels, items, err)) {
+        std::fprintf(stderr, "inkgen: %s\n", err.c_str());
+        return 1;
+    }
+    const SampleMaker maker = s.Maker(seed);
+    for (uint64_t i = first; i < first + count; ++i) {
+        Sample sample = maker.MakePage(i, fill);
+        char name[32];
+        std::snprintf(name, sizeof name, "%06llu.raw", (unsigned long long)i);
+        if (!WriteRawStrokeFile(out + "/" + name, sample.ink)) {
+            std::fprintf(stderr, "inkgen: cannot write %s/%s\n", out.c_str(), name);
+            return 1;
+        }
+        items.push_back({name, sample.text});
+        const Box b = BoundsOf(sample.ink);
+        std::printf("%s\t%s\t%zu characters, %zu bytes, %.0f x %.0f\t%s\n", name,
+                    sample.face.c_str(), sample.text.size(), ToRawStrokes(sample.ink).size() * 2,
+                    b.Width(), b.Height(), sample.style.Describe().c_str());
+    }
+    if (!hwrtool::WriteLabelFile(labels, items, err)) {
+        std::fprintf(stderr, "inkgen: %s\n", err.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int Show(hwrtool::Args &a) {
     if (std::string m = Missing(a, "show", {"seed", "png"}); !m.empty())
         return UsageError(m);
@@ -305,6 +363,8 @@ int main(int argc, char **argv) {
         return Show(a);
     if (cmd == "sheet")
         return Sheet(a);
+    if (cmd == "fill")
+        return Fill(a);
     if (cmd == "render")
         return Render(a);
     return Faces(a);

@@ -8,6 +8,7 @@
 #include "LatticeSearch.h"
 #include "NBestList.h"
 #include "Network.h"
+#include "SecondThread.h"
 #include "WordList.h"
 #include "WordModel.h"
 #include "iWFS.h"
@@ -43,8 +44,25 @@ inline constexpr int kWordSize = 20;
 
 inline constexpr int kMaxCandidates = 32;
 inline constexpr int kMaxResultChars = 1024;
-inline constexpr uint32_t kCharPathLength = 8192;  // elements of a character path
-inline constexpr uint32_t kSearchCapacity = 32;    // candidates per span
+// Elements of a character path: at most one per output frame, and a segment of n frames gives
+// ceil(ceil(n/2)/2) <= (n + 3) / 4 of them, so every writing within the frame budget fits. A
+// path that reached this length would take nothing more (its text ends there).
+inline constexpr uint32_t kCharPathLength = (kWfsWritingFrames + 3 * v7::kMaxSegments) / 4;
+inline constexpr uint32_t kSearchCapacity = 32;  // candidates per span
+
+// A word pass by its input, kept for the rest of one recognition: the paths of a character
+// beam mostly differ only in where their blanks fall, so they collapse to fewer distinct
+// strings (a fifth to all of them), and a string's word pass gives the same result every
+// time. The session holds one per path of the character beam.
+struct WordPassMemo {
+    int inputLength;  // collapsed characters
+    uint16_t chars[kMaxResultChars];
+    uint16_t costs[kMaxResultChars];
+    bool found;  // the word pass gave a path
+    uint32_t score;
+    int textLength;
+    uint16_t text[v7::NBestList::kMaxText];
+};
 
 struct iWFS_Engine {
     const unsigned char *mainImage;
@@ -80,15 +98,35 @@ struct iWFS_Session {
     v7::InkPipeline *ink;
     v7::Network *network;
     v7::LatticeSearch *charSearch;
+    // Two word searchers with the same configuration but their input, so that the word passes
+    // of a recognition run on both threads; each reads the string of the WordPassMemo its
+    // source context points to.
     v7::LatticeSearch *wordSearch;
+    v7::LatticeSearch *wordSearch2;
+    const WordPassMemo *wordInput[2];
     v7::NBestList nbest;
-    // Frame source state of the character pass: output frames of the lines before the current.
+    // Frame source state of the character pass: output frames of the lines before the current,
+    // and the candidates of the last frame asked for (every path of a step asks for the same
+    // frame); candidateSpan -1 = none since the network last ran.
     int earlierFrames;
+    int candidateSpan;
+    int candidateCapacity;
+    int candidateCount;
+    uint16_t candidateChars[kSearchCapacity];
+    uint16_t candidateCosts[kSearchCapacity];
+    int64_t writingFrames;  // of the last writing, counted before any was built
     uint16_t pathChars[kCharPathLength + 1];
     uint16_t pathCosts[kCharPathLength + 1];
     uint16_t collapsed[kMaxResultChars];
     uint16_t collapsedCosts[kMaxResultChars];
-    uint16_t text[v7::NBestList::kMaxText];
+    WordPassMemo *wordPasses;  // character beam entries, in the session buffer
+    int wordPassCount;         // kept in this recognition
+    int32_t *pathWordPass;     // per path of the character beam: its word pass, -1 none
+    bool wideText;             // the word passes' texts in wide forms
+    // The session's second thread: the network's backward layers and half of the word passes.
+    // The network is freed before the session record is destroyed, so the thread outlives
+    // every run that uses it.
+    v7::SecondThread helper;
     uint32_t scores[kMaxCandidates];
     float confidences[kMaxCandidates];
     alignas(v7::InkPipeline) unsigned char ink_storage[sizeof(v7::InkPipeline)];

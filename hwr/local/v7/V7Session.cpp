@@ -33,27 +33,51 @@ size_t SearchBytes(uint32_t beam, uint32_t length) {
     return beam ? Align8(v7::LatticeSearch::MemorySize(kSearchCapacity, beam, length)) : 0;
 }
 
-size_t SessionBytes(const iWFS_Engine *e) {
-    return Align8(sizeof(iWFS_Session)) + Align8(v7::InkPipeline::WorkspaceSize()) +
-           SearchBytes(CharBeam(e), kCharPathLength) + SearchBytes(WordBeam(e), kMaxResultChars);
+// The network runs in the session buffer too: no segment of a writing within the budget has
+// more frames than the whole writing.
+size_t NetworkBytes() {
+    return Align8(v7::NetworkWorkspaceSize(v7::ShippedNetworkDescription(), kWfsWritingFrames));
 }
 
-// Candidates of the character pass: the current line's output frame.
+size_t WordPassBytes(const iWFS_Engine *e) {
+    return Align8(sizeof(WordPassMemo) * CharBeam(e)) + Align8(sizeof(int32_t) * CharBeam(e));
+}
+
+size_t SessionBytes(const iWFS_Engine *e) {
+    return Align8(sizeof(iWFS_Session)) + Align8(v7::InkPipeline::WorkspaceSize()) +
+           NetworkBytes() + SearchBytes(CharBeam(e), kCharPathLength) +
+           2 * SearchBytes(WordBeam(e), kMaxResultChars) + WordPassBytes(e);
+}
+
+// Candidates of the character pass: the current line's output frame, read once for all the
+// paths of a step.
 int CharSource(void *context, int, int, uint16_t, int spanStart, int, uint16_t *chars,
                uint16_t *costs, int capacity) {
     auto *s = static_cast<iWFS_Session *>(context);
-    return v7::FrameCandidates(s->network, spanStart - s->earlierFrames, s->allowed, chars, costs,
-                               capacity);
+    if (capacity > static_cast<int>(kSearchCapacity))
+        return v7::FrameCandidates(s->network, spanStart - s->earlierFrames, s->allowed, chars,
+                                   costs, capacity);
+    if (spanStart != s->candidateSpan || capacity != s->candidateCapacity) {
+        s->candidateCount =
+            v7::FrameCandidates(s->network, spanStart - s->earlierFrames, s->allowed,
+                                s->candidateChars, s->candidateCosts, capacity);
+        s->candidateSpan = spanStart;
+        s->candidateCapacity = capacity;
+    }
+    std::copy(s->candidateChars, s->candidateChars + s->candidateCount, chars);
+    std::copy(s->candidateCosts, s->candidateCosts + s->candidateCount, costs);
+    return s->candidateCount;
 }
 
-// Candidates of the word pass: the collapsed character at the span's start.
+// Candidates of the word pass: the collapsed character at the span's start; the context is
+// the searcher's entry of iWFS_Session::wordInput.
 int WordSource(void *context, int, int, uint16_t, int spanStart, int, uint16_t *chars,
                uint16_t *costs, int capacity) {
-    auto *s = static_cast<iWFS_Session *>(context);
+    const WordPassMemo *input = *static_cast<const WordPassMemo *const *>(context);
     if (capacity < 1)
         return 0;
-    chars[0] = s->collapsed[spanStart];
-    costs[0] = s->collapsedCosts[spanStart];
+    chars[0] = input->chars[spanStart];
+    costs[0] = input->costs[spanStart];
     return 1;
 }
 
@@ -84,10 +108,64 @@ bool UpdateWordPass(iWFS_Session *s) {
          : i == 2 ? c.requiredList
                   : c.forbiddenList) = list;
     }
-    if (!s->wordSearch || !s->wordSearch->Update(c))
+    // Both searchers take the configuration or neither does.
+    v7::LatticeSearchConfig c2 = c;
+    c2.sourceContext = &s->wordInput[1];
+    const v7::LatticeSearchConfig old = s->wordSearch ? s->wordSearch->config() : c;
+    if (!s->wordSearch || !s->wordSearch2 || !s->wordSearch->Update(c))
         return false;
+    if (!s->wordSearch2->Update(c2)) {
+        s->wordSearch->Update(old);
+        return false;
+    }
     s->wordConfig = c;
     return true;
+}
+
+// The word pass slot of the collapsed string in s->collapsed (m characters): the slot of an
+// earlier path of this recognition with the same string and costs, or a new one, to be run.
+int WordPassSlot(iWFS_Session *s, int m) {
+    for (int i = 0; i < s->wordPassCount; ++i) {
+        const WordPassMemo &w = s->wordPasses[i];
+        if (w.inputLength == m && std::equal(w.chars, w.chars + m, s->collapsed) &&
+            std::equal(w.costs, w.costs + m, s->collapsedCosts))
+            return i;
+    }
+    // One slot per path of the beam: never full.
+    WordPassMemo &w = s->wordPasses[s->wordPassCount];
+    w.inputLength = m;
+    std::copy(s->collapsed, s->collapsed + m, w.chars);
+    std::copy(s->collapsedCosts, s->collapsedCosts + m, w.costs);
+    return s->wordPassCount++;
+}
+
+// Runs the word passes of slots first, first + 2, ... on word searcher `searcher` (0 or 1).
+void RunWordPasses(iWFS_Session *s, int searcher, int first) {
+    v7::LatticeSearch *search = searcher == 0 ? s->wordSearch : s->wordSearch2;
+    for (int i = first; i < s->wordPassCount; i += 2) {
+        WordPassMemo &w = s->wordPasses[i];
+        s->wordInput[searcher] = &w;
+        w.found = search->Run(w.inputLength, 0) != 0;
+        w.score = 0;
+        w.textLength = w.found ? search->PathText(0, true, s->wideText, !s->wideText, w.text,
+                                                  v7::NBestList::kMaxText, &w.score, nullptr)
+                               : 0;
+    }
+}
+
+// Every kept word pass, half of them on the second thread when there are several: the two
+// searchers are configured alike, so which one runs a string does not matter.
+void RunAllWordPasses(iWFS_Session *s) {
+    if (s->wordPassCount < 2 || !(s->helper.started() || s->helper.Start())) {
+        RunWordPasses(s, 0, 0);
+        RunWordPasses(s, 0, 1);
+        return;
+    }
+    s->helper.Offer(
+        [](void *context) { RunWordPasses(static_cast<iWFS_Session *>(context), 1, 1); }, s);
+    RunWordPasses(s, 0, 0);
+    if (!s->helper.Finish())
+        RunWordPasses(s, 0, 1);
 }
 
 int32_t ReadInt(const void *value) {
@@ -135,6 +213,7 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
         s->charSet[i] = m0[v7config::kCharSetFlags + i] ? 1 : 0;
     s->minChars = 1;
     s->maxChars = s->splitMode == 0 ? 1 : kMaxResultChars;
+    s->candidateSpan = -1;
     RebuildAllowed(s);
     unsigned char *at = static_cast<unsigned char *>(memory) + Align8(sizeof(iWFS_Session));
     s->ink = new (s->ink_storage) v7::InkPipeline(at);
@@ -146,8 +225,10 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
         return static_cast<int>(kWfsInternal);
     };
     s->network = v7::LoadNetwork(engine->main1Size / 4, engine->main1);
-    if (!s->network)
+    if (!s->network || !v7::UseNetworkWorkspace(s->network, at, NetworkBytes(), kWfsWritingFrames))
         return fail();
+    v7::UseNetworkSecondThread(s->network, &s->helper);
+    at += NetworkBytes();
 
     v7::LatticeSearchConfig &c = s->charConfig;
     c.capacity = kSearchCapacity;
@@ -171,7 +252,7 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
     w.beam = WordBeam(engine);
     w.maxLength = kMaxResultChars;
     w.source = WordSource;
-    w.sourceContext = s;
+    w.sourceContext = &s->wordInput[0];
     if (const unsigned char *a0 = engine->additional0) {
         w.maxSpan = a0[v7config::kWordSpan];
         w.costWeight = Word32(a0, v7config::kWordCostWeight);
@@ -192,6 +273,17 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
                         : nullptr;
     if (!s->wordSearch)
         return fail();
+    at += SearchBytes(w.beam, kMaxResultChars);
+    v7::LatticeSearchConfig w2 = w;
+    w2.sourceContext = &s->wordInput[1];
+    s->wordSearch2 = v7::LatticeSearch::Create(
+        at, v7::LatticeSearch::MemorySize(w2.capacity, w2.beam, w2.maxLength), w2);
+    if (!s->wordSearch2)
+        return fail();
+    at += SearchBytes(w.beam, kMaxResultChars);
+    s->wordPasses = reinterpret_cast<WordPassMemo *>(at);
+    at += Align8(sizeof(WordPassMemo) * c.beam);
+    s->pathWordPass = reinterpret_cast<int32_t *>(at);
     s->nbest.Reset();
     *session = s;
     return 0;
@@ -361,8 +453,16 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
     if (!s || !s->engine || !s->resultFunction || !points || count < 4 || count > v7::kMaxInkPoints)
         return kWfsBadArgument;
     s->nbest.Reset();
+    s->writingFrames = 0;
     if (int code = s->ink->Prepare(points, count, s->maxChars == 1))
         return code;
+    // The ink rules bound a segment (1,024,000 frames), not a writing, and one legal call can
+    // hold ink that keeps the network busy for minutes: a stroke of random points, or flat
+    // scribbles side by side, each scaled up to 64 rows on its own. So the whole writing is
+    // weighed against a budget of its own, before anything is built or run.
+    s->writingFrames = s->ink->writingFrames();
+    if (s->writingFrames > kWfsWritingFrames)
+        return kWfsTooLarge;
     // Character pass, line after line over one growing lattice.
     int total = 0;
     for (int line = 0; line < s->ink->segmentCount(); ++line) {
@@ -379,25 +479,32 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         if (out <= 0)
             return kWfsInternal;
         s->earlierFrames = total;
+        s->candidateSpan = -1;
         total += out;
         if (s->charSearch->Run(total, line == 0 ? 0 : 2) == 0)
             return kWfsNothingRecognised;
     }
-    // Word pass over each character path, best first.
-    const bool wide = s->width == 1;
-    for (int p = 0; p < s->charSearch->pathCount(); ++p) {
+    // Word pass over each character path, best first: each distinct collapsed string once
+    // (on both threads), then the results in path order.
+    s->wideText = s->width == 1;
+    s->charSearch->Compact();
+    s->wordPassCount = 0;
+    const int paths = s->charSearch->pathCount();
+    for (int p = 0; p < paths; ++p) {
         const int n = s->charSearch->PathText(p, false, false, false, s->pathChars, kCharPathLength,
                                               nullptr, s->pathCosts);
         s->pathChars[n] = 0;
         s->pathCosts[n] = 0;
         const int m = v7::CollapseLabels(s->pathChars, s->pathCosts, s->collapsed,
                                          s->collapsedCosts, kMaxResultChars);
-        if (m == 0 || s->wordSearch->Run(m, 0) == 0)
+        s->pathWordPass[p] = m == 0 ? -1 : WordPassSlot(s, m);
+    }
+    RunAllWordPasses(s);
+    for (int p = 0; p < paths; ++p) {
+        if (s->pathWordPass[p] < 0)
             continue;
-        uint32_t score = 0;
-        const int len = s->wordSearch->PathText(0, true, wide, !wide, s->text,
-                                                v7::NBestList::kMaxText, &score, nullptr);
-        if (!s->nbest.Add(s->text, len, score))
+        const WordPassMemo &w = s->wordPasses[s->pathWordPass[p]];
+        if (w.found && !s->nbest.Add(w.text, w.textLength, w.score))
             return kWfsInternal;
     }
     if (s->nbest.count() == 0)
@@ -411,6 +518,13 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         const uint16_t *text = s->nbest.Text(i, &len);
         s->resultFunction(s->resultContext, text, len, s->confidences[i]);
     }
+    return 0;
+}
+
+int iWFS_Session_GetWritingFrames(const iWFS_Session *s, int64_t *frames) {
+    if (!s || !s->engine || !frames)
+        return kWfsBadArgument;
+    *frames = s->writingFrames;
     return 0;
 }
 

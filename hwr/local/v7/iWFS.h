@@ -6,7 +6,8 @@
 // Resources are passed with their sizes (they are checked against them). Parameter values are
 // passed by pointer: a 32-bit integer unless the table in iWFS_Session_SetParam says otherwise.
 // Codes: 0 success, 1 bad argument, 2 not allowed by the engine configuration, 6 invalid
-// resource, 9 nothing recognised, 10 internal structure failure, 100 malformed ink.
+// resource, 9 nothing recognised, 10 internal structure failure, 20 writing too large (more
+// feature frames than kWfsWritingFrames), 100 malformed ink.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,18 @@ enum iWFS_Code {
     kWfsInvalidResource = 6,
     kWfsNothingRecognised = 9,
     kWfsInternal = 10,
+    kWfsTooLarge = 20,
     kWfsMalformedInk = 100,
 };
+
+// The most feature frames (units of pen travel, the writing scaled to 64 rows and each segment
+// again on its own) a writing may give, all its segments together. The frames are counted
+// before any is built; a writing over the budget is refused with kWfsTooLarge before the
+// network runs. About 1.5 times what the densest real writing that fits in a call gives
+// (48,829; hwr/local/README.md says how it was measured). The network takes about 14 µs a
+// frame on one core and half that on two, so the budget bounds a recognition to about a
+// second; the session buffer is sized for it, and recognition allocates nothing more.
+inline constexpr int kWfsWritingFrames = 75000;
 
 // Receives each result, best first: (context, 16-bit text, length in characters, confidence).
 using iWFS_ResultFunction = void (*)(void *context, const uint16_t *text, int length,
@@ -76,4 +87,8 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size, iWFS
 int iWFS_Session_SetParam(iWFS_Session *session, int id, const void *value);
 // points: count (x, y) pairs of 32-bit values with the kit's markers, count in [4, 102400].
 int iWFS_Session_Recognize(iWFS_Session *session, const int32_t *points, int count);
+// Feature frames of the last writing handed to iWFS_Session_Recognize, counted before anything
+// was built (0 when its ink was refused before they could be counted): what a refusal with
+// kWfsTooLarge weighed.
+int iWFS_Session_GetWritingFrames(const iWFS_Session *session, int64_t *frames);
 int iWFS_Session_Uninit(iWFS_Session *session);

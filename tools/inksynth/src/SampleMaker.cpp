@@ -165,27 +165,77 @@ bool ParseFaceMix(const std::string &list, FaceLibrary &library,
     return true;
 }
 
-Sample SampleMaker::Build(uint64_t index, const std::string *text, const TextMix &mix) const {
-    Random rng(Mix(Mix(seed_) ^ index));
-    Sample s;
-    s.style = WriterStyle::Draw(rng);
+Hand SampleMaker::DrawWriter(uint64_t index, Random &rng, Sample *s) const {
+    s->style = WriterStyle::Draw(rng);
     if (longLoops_ > 0) {
         Random loops(Mix(Mix(seed_ ^ 0x6c6f6f7073ULL) ^ index));
         if (loops.Chance(longLoops_))
-            s.style.LengthenLoops(loops);
+            s->style.LengthenLoops(loops);
     }
     if (roughShapes_ > 0) {
         Random rough(Mix(Mix(seed_ ^ 0x726f756768ULL) ^ index));
         if (rough.Chance(roughShapes_))
-            s.style.RoughenShapes(rough);
+            s->style.RoughenShapes(rough);
     }
     std::vector<Hand::Source> sources;
     for (const FaceChoice &f : faces_)
         sources.push_back({f.face, f.weight});
-    Hand hand = Hand::Draw(sources, fallback_, s.style, rng);
+    Hand hand = Hand::Draw(sources, fallback_, s->style, rng);
+    s->face = hand.name();
+    return hand;
+}
+
+Sample SampleMaker::Build(uint64_t index, const std::string *text, const TextMix &mix) const {
+    Random rng(Mix(Mix(seed_) ^ index));
+    Sample s;
+    const Hand hand = DrawWriter(index, rng, &s);
     s.text = text ? *text : texts_.Text(rng, mix);
-    s.face = hand.name();
     s.ink = TextComposer(hand).Write(s.text, s.style, rng);
+    return s;
+}
+
+Sample SampleMaker::MakePage(uint64_t index, const PageFill &fill) const {
+    Random rng(Mix(Mix(seed_) ^ index));
+    Sample s;
+    const Hand hand = DrawWriter(index, rng, &s);
+    if (fill.penStep > 0)
+        s.style.penStep = fill.penStep;
+    const TextComposer composer(hand);
+    float top = 0;
+    for (int line = 0; line < fill.lines; ++line) {
+        // Each try writes the whole line again, from the line's own seed, with one more text,
+        // until it no longer fits; the last one that fitted stays.
+        const uint64_t lineSeed = rng.Next();
+        std::string text;
+        PenPaths written;
+        for (;;) {
+            const std::string more = texts_.Text(rng, mix_);
+            const std::string longer = text.empty() ? more : text + " " + more;
+            Random pen(lineSeed);
+            PenPaths ink = composer.Write(longer, s.style, pen);
+            if (fill.width > 0 && BoundsOf(ink).Width() > fill.width)
+                break;
+            PenPaths page = s.ink;
+            for (Stroke &st : ink.strokes) {
+                for (Point &p : st)
+                    p.y += top;
+                page.strokes.push_back(st);
+            }
+            if (ToRawStrokes(page).size() * 2 > fill.maxBytes)
+                break;
+            text = longer;
+            written = std::move(ink);
+        }
+        if (text.empty())
+            break;
+        for (Stroke &st : written.strokes) {
+            for (Point &p : st)
+                p.y += top;
+            s.ink.strokes.push_back(std::move(st));
+        }
+        s.text += (s.text.empty() ? "" : " ") + text;
+        top += fill.linePitch * s.style.xHeight;
+    }
     return s;
 }
 

@@ -24,8 +24,8 @@ float StepLength(InkPoint a, InkPoint b) {
 
 }  // namespace
 
-void InkPipeline::NormaliseSegment(const InkSegment &s, InkBox *box) {
-    StrokeRecord *st = strokes_ + s.firstStroke;
+InkBox InkPipeline::SegmentBox(const InkSegment &s) const {
+    const StrokeRecord *st = strokes_ + s.firstStroke;
     InkBox b = st[0].box;
     for (int i = 1; i < s.strokeCount; ++i) {
         b.minX = std::min(b.minX, st[i].box.minX);
@@ -33,8 +33,12 @@ void InkPipeline::NormaliseSegment(const InkSegment &s, InkBox *box) {
         b.maxX = std::max(b.maxX, st[i].box.maxX);
         b.maxY = std::max(b.maxY, st[i].box.maxY);
     }
-    const int32_t width = b.width(), height = b.height();
-    const int32_t scaledWidth = ScaledWidth(width, height);
+    return b;
+}
+
+void InkPipeline::NormaliseSegment(const InkSegment &s, InkBox *box) {
+    StrokeRecord *st = strokes_ + s.firstStroke;
+    const BoxNormaliser normalise(SegmentBox(s));
     InkBox out{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
                std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
     for (int i = 0; i < s.strokeCount; ++i) {
@@ -43,14 +47,7 @@ void InkPipeline::NormaliseSegment(const InkSegment &s, InkBox *box) {
               std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
         for (int k = 0; k < st[i].count; ++k) {
             InkPoint &p = points_[st[i].first + k];
-            p.x -= b.minX;
-            p.y -= b.minY;
-            if (height < 2) {
-                p.y += (kNormalHeight - height) / 2;
-            } else {
-                p.x = ScaleValue(p.x, 0, width - 1, scaledWidth);
-                p.y = ScaleValue(p.y, 0, height - 1, kNormalHeight);
-            }
+            p = normalise(p);
             sb.minX = std::min(sb.minX, p.x);
             sb.minY = std::min(sb.minY, p.y);
             sb.maxX = std::max(sb.maxX, p.x);
@@ -63,6 +60,26 @@ void InkPipeline::NormaliseSegment(const InkSegment &s, InkBox *box) {
     }
     // Stroke centres stay as the whole writing gave them; they only order the strokes.
     *box = out;
+}
+
+// The frames AppendStrokeFrames would give each stroke of the segment, on the points as
+// NormaliseSegment will move them; nothing is changed. A step that would fail the segment adds
+// nothing.
+int64_t InkPipeline::CountFrames(const InkSegment &s) const {
+    const BoxNormaliser normalise(SegmentBox(s));
+    int64_t frames = 0;
+    for (int i = 0; i < s.strokeCount; ++i) {
+        const StrokeRecord &st = strokes_[s.firstStroke + i];
+        const InkPoint *p = points_ + st.first;
+        frames += st.count == 1 ? 2 : 1;
+        InkPoint a = normalise(p[0]);
+        for (int k = 1; k < st.count; ++k) {
+            const InkPoint b = normalise(p[k]);
+            frames += static_cast<int>(StepLength(a, b) + 0.5f);
+            a = b;
+        }
+    }
+    return frames;
 }
 
 int InkPipeline::AppendStrokeFrames(const StrokeRecord &stroke) {

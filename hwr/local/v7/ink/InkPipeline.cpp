@@ -118,19 +118,9 @@ int InkPipeline::NormaliseWriting(const int32_t *pairs, int count) {
     }
     if (pointCount_ == 0)
         return kInkBadArgument;
-    const int32_t width = box.width(), height = box.height();
-    const int32_t scaledWidth = ScaledWidth(width, height);
-    for (int i = 0; i < pointCount_; ++i) {
-        InkPoint &p = points_[i];
-        p.x -= box.minX;
-        p.y -= box.minY;
-        if (height < 2) {
-            p.y += (kNormalHeight - height) / 2;
-        } else {
-            p.x = ScaleValue(p.x, 0, width - 1, scaledWidth);
-            p.y = ScaleValue(p.y, 0, height - 1, kNormalHeight);
-        }
-    }
+    const BoxNormaliser normalise(box);
+    for (int i = 0; i < pointCount_; ++i)
+        points_[i] = normalise(points_[i]);
     // Drop every point equal to the one before it in its stroke (scaling merged them).
     int kept = 0;
     for (int s = 0; s < strokeCount_; ++s) {
@@ -232,6 +222,7 @@ int InkPipeline::Segment(bool singleSegment) {
 int InkPipeline::Prepare(const int32_t *pairs, int count, bool singleSegment) {
     segmentCount_ = 0;
     frameCount_ = 0;
+    writingFrames_ = 0;
     if (!pairs || count <= 0 || count > kMaxInkPoints)
         return kInkBadArgument;
     if (int code = Validate(pairs, count))
@@ -244,6 +235,9 @@ int InkPipeline::Prepare(const int32_t *pairs, int count, bool singleSegment) {
         segmentCount_ = 0;
         return code;
     }
+    // What the network will be given, known before any segment is built.
+    for (int s = 0; s < segmentCount_; ++s)
+        writingFrames_ += CountFrames(segments_[s]);
     return 0;
 }
 

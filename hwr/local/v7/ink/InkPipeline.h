@@ -31,6 +31,11 @@ class InkPipeline {
     // singleSegment keeps the whole writing as one segment.
     int Prepare(const int32_t *pairs, int count, bool singleSegment);
 
+    // Frames the writing gives, all its segments together: counted by Prepare on the points as
+    // each segment's normalisation will move them, so that a caller can refuse a writing before
+    // building any frame. BuildFrames gives exactly these numbers (a segment that it refuses
+    // aside).
+    int64_t writingFrames() const { return writingFrames_; }
     int segmentCount() const { return segmentCount_; }
     const InkSegment &segment(int i) const { return segments_[i]; }
     const StrokeRecord *strokes() const { return strokes_; }
@@ -51,7 +56,9 @@ class InkPipeline {
     int NormaliseWriting(const int32_t *pairs, int count);
     int BuildStrokeTable();
     int Segment(bool singleSegment);
+    InkBox SegmentBox(const InkSegment &s) const;
     void NormaliseSegment(const InkSegment &s, InkBox *box);
+    int64_t CountFrames(const InkSegment &s) const;
     int AppendStrokeFrames(const StrokeRecord &stroke);
 
     InkPoint *points_;
@@ -66,6 +73,7 @@ class InkPipeline {
     int strokeCount_ = 0;
     int segmentCount_ = 0;
     int frameCount_ = 0;
+    int64_t writingFrames_ = 0;
     InkBox writingBox_{};
 };
 

@@ -29,6 +29,34 @@ inline int32_t ScaleValue(int32_t v, int32_t lo, int32_t hi, int32_t n) {
     return lo + static_cast<int32_t>(static_cast<int64_t>(n - 1) * (v - lo) / (hi - lo));
 }
 
+// Where the points of a box land when it is normalised on its own: moved so that the box starts
+// at (0, 0), then scaled to 64 rows keeping the aspect ratio, or, under 2 rows high, only moved
+// down by (64 - height) / 2. The whole writing and each segment are normalised so.
+class BoxNormaliser {
+  public:
+    explicit BoxNormaliser(const InkBox &box)
+        : minX_(box.minX),
+          minY_(box.minY),
+          width_(box.width()),
+          height_(box.height()),
+          scaledWidth_(ScaledWidth(width_, height_)) {}
+
+    InkPoint operator()(InkPoint p) const {
+        p.x -= minX_;
+        p.y -= minY_;
+        if (height_ < 2) {
+            p.y += (kNormalHeight - height_) / 2;
+        } else {
+            p.x = ScaleValue(p.x, 0, width_ - 1, scaledWidth_);
+            p.y = ScaleValue(p.y, 0, height_ - 1, kNormalHeight);
+        }
+        return p;
+    }
+
+  private:
+    int32_t minX_, minY_, width_, height_, scaledWidth_;
+};
+
 // Weight of a step of length len: trunc(100·len + 0.5).
 inline uint32_t LengthWeight(float len) {
     return static_cast<uint32_t>(100.0f * len + 0.5f);

@@ -164,6 +164,10 @@ void LatticeSearch::CompactPool() {
     poolTop_ = top;
 }
 
+void LatticeSearch::Compact() {
+    CompactPool();
+}
+
 // Cost term and word-model term of a candidate; fills the candidate's effect on its path.
 void LatticeSearch::Score(const Path &p, const Candidate &c, Candidate *out) const {
     *out = c;

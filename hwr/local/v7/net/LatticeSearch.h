@@ -69,6 +69,11 @@ class LatticeSearch {
                  uint32_t *score, uint16_t *costs) const;
     int pathCount() const { return pathCount_; }
 
+    // Moves the elements of the beam's paths together, each path's in the order they run, so
+    // that reading the texts of long paths walks memory in order instead of jumping from step
+    // to step (a long character pass reads its whole beam). Paths, texts and scores stay.
+    void Compact();
+
   private:
     // Elements live in a pool as a tree: each points to the element before it, so paths that
     // share their beginning share its elements and a step copies nothing but the new ones.

@@ -14,6 +14,7 @@
 
 #include "Activations.h"
 #include "PackedMatrix.h"
+#include "SecondThread.h"
 #include "SixDecimals.h"
 #include "WeightTable.h"
 
@@ -25,20 +26,28 @@ constexpr const char *kContainerName = "weightContainer";
 // Positions whose net inputs an LSTM layer gathers at once: large enough for the batched
 // products, small enough that long writings need no frame-sized scratch.
 constexpr int kChunk = 64;
+// Every buffer of the workspace starts on a 64-byte line.
+constexpr size_t kAlignFloats = 16;
+
+size_t AlignFloats(size_t n) {
+    return (n + kAlignFloats - 1) / kAlignFloats * kAlignFloats;
+}
 
 struct WeightRange {
     uint32_t begin = 0;
     uint32_t count = 0;
 };
 
-// The network's single weight vector and the named ranges reserved in it.
+// The network's single weight vector and the named ranges reserved in it. The vector is sized
+// once every range is reserved.
 struct WeightContainer {
     std::vector<float> weights;
+    uint32_t total = 0;
     std::vector<std::pair<std::string, WeightRange>> values;  // "<name>_weights"
 
     WeightRange Reserve(const std::string &name, uint32_t count) {
-        WeightRange r{static_cast<uint32_t>(weights.size()), count};
-        weights.resize(weights.size() + count, 0.0f);
+        WeightRange r{total, count};
+        total += count;
         values.emplace_back(name + "_weights", r);
         return r;
     }
@@ -54,11 +63,20 @@ struct Layer {
     int inputSize = 0;   // net inputs per position
     int outputSize = 0;  // outputs per position
     int blockLength = 1;
+    // A block layer above joins this many positions: the outputs are padded with zero rows to
+    // a multiple of it, and the block layer reads them in place.
+    int padTo = 1;
     Layer *source = nullptr;  // the layer whose sequence shape this one follows
     int length = 0;
-    std::vector<float> out;  // length × outputSize; one value for the bias
+    const float *values = nullptr;  // what the connections out of the layer read
+    ptrdiff_t stride = 0;           // floats from one position's values to the next
+    float *out = nullptr;           // where the layer writes (its values; none for input, block)
     WeightRange peepholes;
     std::vector<int> connections;  // into the layer, in the order they add
+    // An LSTM layer's connections from other layers (summed a chunk at a time) and its own
+    // delayed one (a position at a time), each in the order they add.
+    std::vector<int> fromOthers, fromItself;
+    int index = 0;  // in evaluation order
 };
 
 struct Connection {
@@ -68,6 +86,13 @@ struct Connection {
     int delay = 0;
     WeightRange range;
     PackedMatrix packed;
+};
+
+// The scratch of one thread running an LSTM layer.
+struct Lane {
+    float *net = nullptr;       // net inputs of kChunk positions
+    float *state[2] = {};       // cell states of the previous and current position
+    uint64_t multiplyAdds = 0;  // of the work this lane did in the last run
 };
 
 }  // namespace
@@ -80,10 +105,20 @@ struct Network {
     Layer *input = nullptr;
     Layer *bias = nullptr;
     Layer *output = nullptr;
-    std::vector<float> net;       // scratch net inputs
-    std::vector<float> state[2];  // LSTM cell states of the previous and current position
-    std::vector<float> preout;
+    float one = 1.0f;  // the bias layer's only value
+    Lane lanes[2];     // the calling thread's and the helper's
+    int threadFrames = kNetworkThreadFrames;
+    // Memory handed in (workspaceFrames > 0) or, without it, memory of the network's own.
+    float *workspace = nullptr;
+    size_t workspaceFloats = 0;
+    int workspaceFrames = 0;
+    std::vector<float> ownMemory;
+    std::vector<int> lengths;  // of every layer in the current run
     uint64_t multiplyAdds = 0;
+    // Runs the backward layer of a level while this thread runs the forward one; started at
+    // the first sequence long enough, ended with the network. A thread handed in replaces it.
+    SecondThread ownHelper;
+    SecondThread *helper = &ownHelper;
 
     Layer *AddLayer(const std::string &name, LayerClass cls, LayerKind kind, int in, int out,
                     Layer *source, int direction = 1) {
@@ -95,6 +130,7 @@ struct Network {
         layer->outputSize = out;
         layer->source = source;
         layer->direction = direction;
+        layer->index = static_cast<int>(layers.size());
         layers.push_back(std::move(layer));
         return layers.back().get();
     }
@@ -115,16 +151,19 @@ struct Network {
 
     bool Build(const NetworkDescription &d);
     void Pack();
-    void FeedForward(const float *first, int frames, ptrdiff_t stride);
+    size_t Measure(int frames, int *layerLengths) const;
+    void Place(float *base, const int *layerLengths);
+    size_t WorkspaceBytes(int maxFrames) const;
+    bool FeedForward(const float *first, int frames, ptrdiff_t stride);
 
-    void AddConnection(const Connection &c, int t0, int t1, float *netRows);
+    void AddConnection(const Connection &c, int t0, int t1, float *netRows, Lane &lane);
     void RunNeuron(Layer &layer);
     void RunSoftmax(Layer &layer);
-    void RunBlock(Layer &layer);
-    void RunLstm(Layer &layer);
+    void RunLstm(Layer &layer, Lane &lane);
+    void RunLstmPair(Layer &a, Layer &b, bool twoThreads);
     template <float (*CI)(float), float (*CO)(float), float (*G)(float)>
     void LstmStep(const Layer &layer, const float *netRow, const float *oldState, float *newState,
-                  float *outRow);
+                  float *outRow, Lane &lane);
 };
 
 bool Network::Build(const NetworkDescription &d) {
@@ -139,7 +178,8 @@ bool Network::Build(const NetworkDescription &d) {
     description = d;
     input = AddLayer("input", LayerClass::Input, LayerKind::Identity, 0, d.inputSize, nullptr);
     bias = AddLayer("bias", LayerClass::Bias, LayerKind::Identity, 0, 1, nullptr);
-    bias->out.assign(1, 1.0f);
+    bias->values = &one;
+    bias->stride = 0;
     Layer *below = input;
     std::vector<Layer *> top;
     const int levels = static_cast<int>(d.hiddenSizes.size());
@@ -171,6 +211,7 @@ bool Network::Build(const NetworkDescription &d) {
             Layer *block = AddLayer(h->name + "_block", LayerClass::Block, LayerKind::Identity, 0,
                                     h->outputSize * d.subsampleBlock, h);
             block->blockLength = d.subsampleBlock;
+            h->padTo = d.subsampleBlock;
             blocks.push_back(block);
         }
         const int m = d.subsampleSizes[level];
@@ -187,6 +228,11 @@ bool Network::Build(const NetworkDescription &d) {
     for (Layer *h : top)
         Connect(h, output);
     Connect(bias, output);
+    for (auto &layer : layers)
+        for (int ci : layer->connections)
+            (connections[ci].from == layer.get() ? layer->fromItself : layer->fromOthers)
+                .push_back(ci);
+    lengths.assign(layers.size(), 0);
     return true;
 }
 
@@ -196,13 +242,102 @@ void Network::Pack() {
                       c.from->outputSize);
 }
 
+// The floats of one lane: net inputs of a chunk of the widest LSTM layer, two state vectors.
+static void LaneSizes(const std::vector<std::unique_ptr<Layer>> &layers, size_t *net,
+                      size_t *state) {
+    size_t in = 0, blocks = 0;
+    for (const auto &layer : layers)
+        if (layer->cls == LayerClass::Lstm) {
+            in = std::max(in, static_cast<size_t>(layer->inputSize));
+            blocks = std::max(blocks, static_cast<size_t>(layer->outputSize));
+        }
+    *net = kChunk * in;
+    *state = blocks;
+}
+
+// Rows a layer keeps: its length, padded for the block layer above.
+static size_t KeptRows(const Layer &layer, int length) {
+    const int p = layer.padTo;
+    return static_cast<size_t>((length + p - 1) / p) * p;
+}
+
+// Every layer's length for a sequence of `frames` frames, and the floats of memory the run
+// works in: both lanes, then the outputs of every layer that keeps its own (block layers read
+// their source in place, the input layer reads the caller's frames).
+size_t Network::Measure(int frames, int *layerLengths) const {
+    size_t net, state;
+    LaneSizes(layers, &net, &state);
+    size_t floats = 2 * (AlignFloats(net) + 2 * AlignFloats(state));
+    for (const auto &layer : layers) {
+        int &length = layerLengths[layer->index];
+        switch (layer->cls) {
+            case LayerClass::Input:
+                length = frames;
+                break;
+            case LayerClass::Bias:
+                length = 0;
+                break;
+            case LayerClass::Block: {
+                const int b = layer->blockLength;
+                // ceil, as the float division gives for any T here
+                length = (layerLengths[layer->source->index] + b - 1) / b;
+                break;
+            }
+            default:
+                length = layerLengths[layer->source->index];
+                floats += AlignFloats(KeptRows(*layer, length) * layer->outputSize);
+        }
+    }
+    return floats;
+}
+
+// Points the lanes and the layers into the run's memory, in Measure's order.
+void Network::Place(float *base, const int *layerLengths) {
+    size_t at = 0;
+    auto take = [&](size_t floats) {
+        float *p = base + at;
+        at += AlignFloats(floats);
+        return p;
+    };
+    size_t net, state;
+    LaneSizes(layers, &net, &state);
+    for (Lane &lane : lanes) {
+        lane.net = take(net);
+        lane.state[0] = take(state);
+        lane.state[1] = take(state);
+    }
+    for (auto &layer : layers) {
+        layer->length = layerLengths[layer->index];
+        switch (layer->cls) {
+            case LayerClass::Input:
+            case LayerClass::Bias:
+                break;
+            case LayerClass::Block:
+                layer->values = layer->source->values;
+                layer->stride = layer->outputSize;
+                break;
+            default:
+                layer->out = take(KeptRows(*layer, layer->length) * layer->outputSize);
+                layer->values = layer->out;
+                layer->stride = layer->outputSize;
+        }
+    }
+}
+
+size_t Network::WorkspaceBytes(int maxFrames) const {
+    if (maxFrames < 1)
+        return 0;
+    std::vector<int> scratch(layers.size());
+    return Measure(maxFrames, scratch.data()) * sizeof(float);
+}
+
 // netRows holds the net inputs of positions t0..t1-1 of the destination.
-void Network::AddConnection(const Connection &c, int t0, int t1, float *netRows) {
+void Network::AddConnection(const Connection &c, int t0, int t1, float *netRows, Lane &lane) {
     const Layer &from = *c.from;
     const int in = c.to->inputSize;
     if (&from == bias) {
-        c.packed.MultiplyAdd(bias->out.data(), 0, t1 - t0, netRows, in);
-        multiplyAdds += static_cast<uint64_t>(t1 - t0) * in;
+        c.packed.MultiplyAdd(bias->values, 0, t1 - t0, netRows, in);
+        lane.multiplyAdds += static_cast<uint64_t>(t1 - t0) * in;
         return;
     }
     // Source positions outside the sequence add nothing.
@@ -210,26 +345,9 @@ void Network::AddConnection(const Connection &c, int t0, int t1, float *netRows)
     const int hi = std::min(t1, from.length - c.delay);
     if (lo >= hi)
         return;
-    c.packed.MultiplyAdd(from.out.data() + static_cast<size_t>(lo + c.delay) * from.outputSize,
-                         from.outputSize, hi - lo, netRows + static_cast<size_t>(lo - t0) * in, in);
-    multiplyAdds += static_cast<uint64_t>(hi - lo) * in * from.outputSize;
-}
-
-void Network::RunBlock(Layer &layer) {
-    const Layer &src = *layer.source;
-    const int b = layer.blockLength;
-    layer.length = (src.length + b - 1) / b;  // ceil, as the float division gives for any T here
-    layer.out.assign(static_cast<size_t>(layer.length) * layer.outputSize, 0.0f);
-    for (int t = 0; t < layer.length; ++t)
-        for (int j = 0; j < b; ++j) {
-            const int s = t * b + j;
-            if (s >= src.length)
-                break;  // past the source's end: zeros
-            std::memcpy(&layer.out[static_cast<size_t>(t) * layer.outputSize +
-                                   static_cast<size_t>(j) * src.outputSize],
-                        &src.out[static_cast<size_t>(s) * src.outputSize],
-                        sizeof(float) * src.outputSize);
-        }
+    c.packed.MultiplyAdd(from.values + static_cast<ptrdiff_t>(lo + c.delay) * from.stride,
+                         from.stride, hi - lo, netRows + static_cast<size_t>(lo - t0) * in, in);
+    lane.multiplyAdds += static_cast<uint64_t>(hi - lo) * in * from.outputSize;
 }
 
 static float Apply(LayerKind kind, float x) {
@@ -245,27 +363,30 @@ static float Apply(LayerKind kind, float x) {
     }
 }
 
+// Zeroes a layer's outputs, its padding rows included: neuron and softmax layers gather their
+// net inputs in place, starting from 0.
+static void ClearRows(Layer &layer) {
+    std::fill(layer.out, layer.out + KeptRows(layer, layer.length) * layer.outputSize, 0.0f);
+}
+
 void Network::RunNeuron(Layer &layer) {
-    layer.length = layer.source->length;
-    const size_t n = static_cast<size_t>(layer.length) * layer.inputSize;
-    net.assign(n, 0.0f);
+    ClearRows(layer);
     for (int ci : layer.connections)
-        AddConnection(connections[ci], 0, layer.length, net.data());
-    layer.out.resize(n);
+        AddConnection(connections[ci], 0, layer.length, layer.out, lanes[0]);
+    const size_t n = static_cast<size_t>(layer.length) * layer.outputSize;
     for (size_t i = 0; i < n; ++i)
-        layer.out[i] = Apply(layer.kind, net[i]);
+        layer.out[i] = Apply(layer.kind, layer.out[i]);
 }
 
 void Network::RunSoftmax(Layer &layer) {
-    layer.length = layer.source->length;
+    ClearRows(layer);
     const int k = layer.inputSize;
-    net.assign(static_cast<size_t>(layer.length) * k, 0.0f);
     for (int ci : layer.connections)
-        AddConnection(connections[ci], 0, layer.length, net.data());
-    layer.out.resize(net.size());
+        AddConnection(connections[ci], 0, layer.length, layer.out, lanes[0]);
     for (int t = 0; t < layer.length; ++t) {
-        const float *x = &net[static_cast<size_t>(t) * k];
+        // Net inputs x become the probabilities y in place, each read before it is replaced.
         float *y = &layer.out[static_cast<size_t>(t) * k];
+        const float *x = y;
         float lo = x[0], hi = x[0];
         for (int i = 1; i < k; ++i) {
             lo = std::min(lo, x[i]);
@@ -287,7 +408,7 @@ void Network::RunSoftmax(Layer &layer) {
 // forget gate, cell input, output gate; peepholes per block: input, forget, output gate.
 template <float (*CI)(float), float (*CO)(float), float (*G)(float)>
 void Network::LstmStep(const Layer &layer, const float *netRow, const float *oldState,
-                       float *newState, float *outRow) {
+                       float *newState, float *outRow, Lane &lane) {
     const float *peep = container.weights.data() + layer.peepholes.begin;
     const int blocks = layer.outputSize;
     for (int b = 0; b < blocks; ++b) {
@@ -307,23 +428,21 @@ void Network::LstmStep(const Layer &layer, const float *netRow, const float *old
         const float gOut = G(a[3] + p[2] * s);
         outRow[b] = gOut * CO(s);
     }
-    multiplyAdds += static_cast<uint64_t>(blocks) * (oldState ? 3 : 1);
+    lane.multiplyAdds += static_cast<uint64_t>(blocks) * (oldState ? 3 : 1);
 }
 
-void Network::RunLstm(Layer &layer) {
-    layer.length = layer.source->length;
+// Reads only the layer below, the bias and its own earlier positions, and writes only its own
+// outputs and the lane: the two layers of a level can run side by side.
+void Network::RunLstm(Layer &layer, Lane &lane) {
     const int T = layer.length;
     const int n = layer.outputSize;
     const int in = layer.inputSize;
-    layer.out.assign(static_cast<size_t>(T) * n, 0.0f);
-    state[0].assign(n, 0.0f);
-    state[1].assign(n, 0.0f);
-    net.resize(static_cast<size_t>(kChunk) * in);
+    // Padding rows for the block layer above.
+    std::fill(layer.out + static_cast<size_t>(T) * n, layer.out + KeptRows(layer, T) * n, 0.0f);
+    std::fill(lane.state[0], lane.state[0] + n, 0.0f);
+    std::fill(lane.state[1], lane.state[1] + n, 0.0f);
     // Connections from other layers can be summed for a whole chunk at once; the layer's own
     // delayed connection needs the position before (in the layer's direction) and comes last.
-    std::vector<const Connection *> batched, recurrent;
-    for (int ci : layer.connections)
-        (connections[ci].from == &layer ? recurrent : batched).push_back(&connections[ci]);
     const int dir = layer.direction;
     int cur = 0;
     bool haveOld = false;
@@ -331,26 +450,26 @@ void Network::RunLstm(Layer &layer) {
         // Chunks in the layer's direction: from the start forwards, from the end backwards.
         const int t0 = dir > 0 ? c0 : std::max(0, T - c0 - kChunk);
         const int t1 = dir > 0 ? std::min(T, c0 + kChunk) : T - c0;
-        std::fill(net.begin(), net.begin() + static_cast<size_t>(t1 - t0) * in, 0.0f);
-        for (const Connection *c : batched)
-            AddConnection(*c, t0, t1, net.data());
+        std::fill(lane.net, lane.net + static_cast<size_t>(t1 - t0) * in, 0.0f);
+        for (int ci : layer.fromOthers)
+            AddConnection(connections[ci], t0, t1, lane.net, lane);
         for (int i = 0; i < t1 - t0; ++i) {
             const int t = dir > 0 ? t0 + i : t1 - 1 - i;
-            float *netRow = net.data() + static_cast<size_t>(t - t0) * in;
-            for (const Connection *c : recurrent)
-                AddConnection(*c, t, t + 1, netRow);
-            const float *old = haveOld ? state[cur].data() : nullptr;
-            float *fresh = state[cur ^ 1].data();
-            float *outRow = layer.out.data() + static_cast<size_t>(t) * n;
+            float *netRow = lane.net + static_cast<size_t>(t - t0) * in;
+            for (int ci : layer.fromItself)
+                AddConnection(connections[ci], t, t + 1, netRow, lane);
+            const float *old = haveOld ? lane.state[cur] : nullptr;
+            float *fresh = lane.state[cur ^ 1];
+            float *outRow = layer.out + static_cast<size_t>(t) * n;
             switch (layer.kind) {
                 case LayerKind::LinearLstm:
-                    LstmStep<Tanh, Identity, Logistic>(layer, netRow, old, fresh, outRow);
+                    LstmStep<Tanh, Identity, Logistic>(layer, netRow, old, fresh, outRow, lane);
                     break;
                 case LayerKind::SoftsignLstm:
-                    LstmStep<Softsign, Softsign, Logistic>(layer, netRow, old, fresh, outRow);
+                    LstmStep<Softsign, Softsign, Logistic>(layer, netRow, old, fresh, outRow, lane);
                     break;
                 default:
-                    LstmStep<Tanh, Tanh, Logistic>(layer, netRow, old, fresh, outRow);
+                    LstmStep<Tanh, Tanh, Logistic>(layer, netRow, old, fresh, outRow, lane);
             }
             cur ^= 1;
             haveOld = true;
@@ -358,32 +477,79 @@ void Network::RunLstm(Layer &layer) {
     }
 }
 
-void Network::FeedForward(const float *first, int frames, ptrdiff_t stride) {
+// The two directions of a level: the backward one offered to the second thread, the forward
+// one here; a backward layer the second thread has not started by then is run here too.
+void Network::RunLstmPair(Layer &a, Layer &b, bool twoThreads) {
+    if (!twoThreads || !(helper->started() || helper->Start())) {
+        RunLstm(a, lanes[0]);
+        RunLstm(b, lanes[0]);
+        return;
+    }
+    struct Job {
+        Network *network;
+        Layer *layer;
+    } job{this, &a};
+    helper->Offer(
+        [](void *context) {
+            auto *j = static_cast<Job *>(context);
+            j->network->RunLstm(*j->layer, j->network->lanes[1]);
+        },
+        &job);
+    RunLstm(b, lanes[0]);
+    if (!helper->Finish())
+        RunLstm(a, lanes[0]);
+}
+
+bool Network::FeedForward(const float *first, int frames, ptrdiff_t stride) {
     multiplyAdds = 0;
-    input->length = frames;
-    input->out.resize(static_cast<size_t>(frames) * input->outputSize);
-    for (int t = 0; t < frames; ++t)
-        std::memcpy(&input->out[static_cast<size_t>(t) * input->outputSize], first + t * stride,
-                    sizeof(float) * input->outputSize);
-    for (auto &layer : layers) {
-        switch (layer->cls) {
+    for (Lane &lane : lanes)
+        lane.multiplyAdds = 0;
+    const size_t need = Measure(frames, lengths.data());
+    float *base;
+    if (workspaceFrames > 0) {
+        if (frames > workspaceFrames || need > workspaceFloats)
+            return false;
+        base = workspace;
+    } else {
+        if (ownMemory.size() < need)
+            ownMemory.resize(need);
+        base = ownMemory.data();
+    }
+    Place(base, lengths.data());
+    input->values = first;
+    input->stride = stride;
+    const bool twoThreads = threadFrames > 0 && frames >= threadFrames;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        Layer &layer = *layers[i];
+        switch (layer.cls) {
             case LayerClass::Input:
             case LayerClass::Bias:
                 break;
             case LayerClass::Block:
-                RunBlock(*layer);
+                // Reads its source's rows in place: position t is source rows t·B .. t·B+B-1,
+                // consecutive in memory, with the source's zero padding past its end.
                 break;
             case LayerClass::Neuron:
-                RunNeuron(*layer);
+                RunNeuron(layer);
                 break;
             case LayerClass::Softmax:
-                RunSoftmax(*layer);
+                RunSoftmax(layer);
                 break;
             case LayerClass::Lstm:
-                RunLstm(*layer);
+                // The two directions of a level read the same layer below and nothing of
+                // each other.
+                if (i + 1 < layers.size() && layers[i + 1]->cls == LayerClass::Lstm &&
+                    layers[i + 1]->source == layer.source) {
+                    RunLstmPair(layer, *layers[i + 1], twoThreads);
+                    ++i;
+                } else {
+                    RunLstm(layer, lanes[0]);
+                }
                 break;
         }
     }
+    multiplyAdds = lanes[0].multiplyAdds + lanes[1].multiplyAdds;
+    return true;
 }
 
 namespace {
@@ -401,6 +567,7 @@ std::unique_ptr<Network> Build(const NetworkDescription &description, uint32_t c
     auto network = std::make_unique<Network>();
     if (!network->Build(description))
         return nullptr;
+    network->container.weights.assign(network->container.total, 0.0f);
     return network;
 }
 
@@ -507,8 +674,51 @@ Network *LoadNetworkThroughText(uint32_t count, const void *data) {
 int RunNetworkStrided(Network *network, const float *first, int frameCount, ptrdiff_t stride) {
     if (!network || !first || frameCount <= 0 || stride < network->description.inputSize)
         return 0;
-    network->FeedForward(first, frameCount, stride);
+    bool ran = false;
+    try {
+        ran = network->FeedForward(first, frameCount, stride);
+    } catch (const std::bad_alloc &) {
+    }
+    if (!ran) {
+        network->output->length = 0;
+        return 0;
+    }
     return network->output->length;
+}
+
+size_t NetworkWorkspaceSize(const Network *network, int maxFrames) {
+    return network ? network->WorkspaceBytes(maxFrames) : 0;
+}
+
+size_t NetworkWorkspaceSize(const NetworkDescription &description, int maxFrames) {
+    try {
+        Network skeleton;
+        return skeleton.Build(description) ? skeleton.WorkspaceBytes(maxFrames) : 0;
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+}
+
+bool UseNetworkWorkspace(Network *network, void *memory, size_t size, int maxFrames) {
+    if (!network || !memory || maxFrames < 1 ||
+        reinterpret_cast<uintptr_t>(memory) % alignof(float) != 0 ||
+        size < network->WorkspaceBytes(maxFrames))
+        return false;
+    network->workspace = static_cast<float *>(memory);
+    network->workspaceFloats = size / sizeof(float);
+    network->workspaceFrames = maxFrames;
+    std::vector<float>().swap(network->ownMemory);
+    return true;
+}
+
+void UseNetworkSecondThread(Network *network, SecondThread *thread) {
+    if (network)
+        network->helper = thread ? thread : &network->ownHelper;
+}
+
+void SetNetworkThreadFrames(Network *network, int frames) {
+    if (network)
+        network->threadFrames = std::max(0, frames);
 }
 
 int RunNetwork(Network *network, const float *frames, int frameCount, int inputSize) {
@@ -529,7 +739,7 @@ const float *OutputProbabilities(const Network *network, int *frames) {
     }
     if (frames)
         *frames = network->output->length;
-    return network->output->out.data();
+    return network->output->length > 0 ? network->output->values : nullptr;
 }
 
 const float *NetworkWeights(const Network *network, const char *valueName, uint32_t *count) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "inksynth/Hand.h"
 #include "inksynth/PenPaths.h"
 #include "inksynth/StrokeFace.h"
 #include "inksynth/TextSampler.h"
@@ -54,6 +55,17 @@ struct Sample {
     WriterStyle style;
 };
 
+// A page as full as a call may hold: lines of text, one under the other, each as long as the
+// page is wide, until the raw stroke data would pass a byte limit (the kit takes 65,536 bytes a
+// call). What the largest real writing looks like to a recogniser.
+struct PageFill {
+    int lines = 1;            // lines at most, written from the top
+    float width = 0;          // longest line in tablet pixels; 0 = as long as the bytes allow
+    float penStep = 0;        // the writer's pen travel between samples; 0 = the writer's own
+    float linePitch = 3.2f;   // from one baseline to the next, in x-heights (ruled paper)
+    size_t maxBytes = 65536;  // of the whole page's raw stroke data
+};
+
 class SampleMaker {
   public:
     struct FaceChoice {
@@ -70,6 +82,10 @@ class SampleMaker {
     Sample Make(uint64_t index, const TextMix &mix) const;
     // The same writer and face as Make(index) would use, writing a given text.
     Sample MakeWithText(uint64_t index, const std::string &text) const;
+    // The same writer and face as Make(index) would use (at `fill.penStep` when it is set),
+    // filling a page with texts of the mix; the text has the lines joined by spaces. Empty when
+    // not even one text fits.
+    Sample MakePage(uint64_t index, const PageFill &fill) const;
     // Chance that a sample's writer has long loops (WriterStyle::LengthenLoops). The choice has
     // a random source of its own: at 0 every sample is exactly what it was without it.
     void SetLongLoops(float chance) { longLoops_ = chance; }
@@ -78,6 +94,8 @@ class SampleMaker {
     void SetRoughShapes(float chance) { roughShapes_ = chance; }
 
   private:
+    // Sample index's writer and hand, drawn from `rng` in the order every sample draws them.
+    Hand DrawWriter(uint64_t index, Random &rng, Sample *s) const;
     Sample Build(uint64_t index, const std::string *text, const TextMix &mix) const;
     std::vector<FaceChoice> faces_;
     const StrokeFace *fallback_;
