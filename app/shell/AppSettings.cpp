@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AutoStart.h"
 #include "CodePage.h"
-#include "platform/PrivateProfile.h"
-#include "platform/ProgramDirectory.h"
+#include "platform/files/PrivateProfile.h"
+#include "platform/files/ProgramDirectory.h"
+#include "platform/session/AutoStart.h"
 
 AppSettings g_settings;
 

@@ -11,7 +11,7 @@
 #include "ProgramState.h"
 #include "QuorvexMessages.h"
 #include "SpeechLayer.h"
-#include "platform/MessageBoxes.h"
+#include "platform/messageboxes/MessageBoxes.h"
 
 CSettingDlg::CSettingDlg(SpeechLayer *speech, MessageBoxes *messageBoxes, QWidget *parent)
     : CDialog(IDD_SETTING_DIALOG, parent), m_speech(speech), m_messageBoxes(messageBoxes) {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "msc.h"
-#include "platform/WriteLog.h"
+#include "platform/files/WriteLog.h"
 #include "shell/AppSettings.h"
 #include "shell/ProgramState.h"
 

@@ -20,12 +20,12 @@
 #include <thread>
 
 #include "AlsaFileSource.h"
+#include "CodePage.h"
 #include "WordErrors.h"
 #include "XvfbDisplay.h"
 #include "msc.h"
 #include "output/TypeText.h"
-#include "CodePage.h"
-#include "platform/KeyboardOutput.h"
+#include "platform/keyboard/KeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "shell/ProgramState.h"
 #include "speech/RecognitionResult.h"

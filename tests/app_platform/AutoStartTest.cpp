@@ -1,4 +1,4 @@
-#include "platform/AutoStart.h"
+#include "platform/session/AutoStart.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "platform/SingleInstance.h"
+#include "platform/session/SingleInstance.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

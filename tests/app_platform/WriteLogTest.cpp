@@ -1,4 +1,4 @@
-#include "platform/WriteLog.h"
+#include "platform/files/WriteLog.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ProgramDirectory.h"
+#include "platform/files/ProgramDirectory.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "AlsaFileSource.h"
 #include "ControllerFixture.h"
-#include "platform/RecordingKeyboardOutput.h"
+#include "platform/keyboard/RecordingKeyboardOutput.h"
 #include "shell/CShowTipsDlg.h"
 #include "shell/FailureHint.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "TextField.h"
-#include "platform/X11HotKeys.h"
-#include "platform/X11KeyboardOutput.h"
+#include "platform/hotkeys/X11HotKeys.h"
+#include "platform/keyboard/X11KeyboardOutput.h"
 
 // Last: Xlib's macros (Bool, Status, None) clash with the headers above.
 #include "XClient.h"

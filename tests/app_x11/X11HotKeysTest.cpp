@@ -1,5 +1,5 @@
 // The real hot-key grab: keys pressed through XTest reach the registered window as WM_HOTKEY.
-#include "platform/X11HotKeys.h"
+#include "platform/hotkeys/X11HotKeys.h"
 
 #include <gtest/gtest.h>
 

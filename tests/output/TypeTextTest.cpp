@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "output/TypeText.h"
-#include "platform/RecordingKeyboardOutput.h"
+#include "platform/keyboard/RecordingKeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "speech/RecognitionResult.h"
 

@@ -11,7 +11,7 @@
 
 #include "XvfbDisplay.h"
 #include "output/TypeText.h"
-#include "platform/X11KeyboardOutput.h"
+#include "platform/keyboard/X11KeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "speech/RecognitionResult.h"
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "output/TypeText.h"
 #include "CodePage.h"
-#include "platform/ProgramDirectory.h"
-#include "platform/RecordingKeyboardOutput.h"
+#include "output/TypeText.h"
+#include "platform/files/ProgramDirectory.h"
+#include "platform/keyboard/RecordingKeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "speech/RecognitionResult.h"
 

@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "AlsaFileSource.h"
+#include "CodePage.h"
 #include "msc.h"
 #include "output/TypeText.h"
-#include "platform/CDialog.h"
-#include "CodePage.h"
-#include "platform/ProgramDirectory.h"
-#include "platform/RecordingKeyboardOutput.h"
+#include "platform/files/ProgramDirectory.h"
+#include "platform/keyboard/RecordingKeyboardOutput.h"
+#include "platform/window/CDialog.h"
 #include "shell/AppSettings.h"
 #include "shell/ProgramState.h"
 #include "shell/QuorvexMessages.h"
