@@ -10,6 +10,7 @@
 #include "AlsaFileSource.h"
 #include "ProgramSandbox.h"
 #include "TextField.h"
+#include "platform/hotkeys/KernelKeycodes.h"
 
 // Last: Xlib's macros (Bool, Status, None) clash with the headers above.
 #include "XClient.h"
@@ -17,8 +18,8 @@
 namespace {
 
 // The kernel's F15 and F16: Xvfb's keymap has no keysyms F15/F16, the program grabs these.
-constexpr int kVoiceDown = 193;
-constexpr int kVoiceUp = 194;
+constexpr int kVoiceDown = kKernelF15Keycode;
+constexpr int kVoiceUp = kKernelF16Keycode;
 
 // Settings that every test here starts from: no tips window (it would hold the controller for a
 // second after each utterance), Mandarin.
@@ -29,6 +30,11 @@ constexpr const char *kQuietSettings =
 std::string Piece(int sn, bool last, const std::string &words) {
     return "{\"sn\":" + std::to_string(sn) + ",\"ls\":" + (last ? "true" : "false") +
            ",\"ws\":[{\"cw\":[{\"w\":\"" + words + "\"}]}]}";
+}
+
+// What the test does while it waits for the program: its text field handles its events.
+void PumpEvents() {
+    qvtest::Pump(std::chrono::milliseconds(5));
 }
 
 size_t Count(const std::string &text, const std::string &what) {
@@ -54,10 +60,8 @@ class HeldVoiceKeyProgramTest : public testing::Test, protected qvtest::ProgramS
         client_.Release(kVoiceUp);
         // Ended here, while the field handles its events: before the program gives the keymap
         // back it waits until the field has taken the keys it typed.
-        if (program_ > 0) {
-            kill(program_, SIGTERM);
-            qvtest::PumpUntil([this] { return WaitExit(program_, 0) >= 0; }, 5);
-        }
+        if (program_ > 0)
+            End(program_, 5, PumpEvents);
     }
 
     // Starts the program with `settings` and the script, and gives the field the focus.
