@@ -107,6 +107,27 @@ TEST_F(X11TypingTest, TheKeymapIsRestored) {
     EXPECT_EQ(m_client.Keymap(), before);
 }
 
+// A typing back-end that starts gives back only keycodes whose owner has gone: the bindings of
+// one still running (another copy's, or a test's) stay as they are while it types.
+TEST_F(X11TypingTest, ASecondTypingBackEndLeavesTheBindingsOfARunningOneAlone) {
+    const auto before = m_client.Keymap();
+    TypeAndRead([&] { m_output.InsertText(u"键盘恢复"); }, u"键盘恢复"_qs);
+    const auto bound = m_client.Keymap();
+    ASSERT_NE(bound, before);
+    {
+        X11KeyboardOutput second;
+        TypeAndRead([&] { second.InsertText(u"ok"); }, u"键盘恢复ok"_qs);
+        const auto now = m_client.Keymap();
+        for (size_t k = 0; k < bound.size(); ++k)
+            if (bound[k] != before[k])
+                EXPECT_EQ(now[k], bound[k]) << "keycode " << m_client.MinKeycode() + k;
+        TypeAndRead([&] { m_output.InsertText(u"恢复"); }, u"键盘恢复ok恢复"_qs);
+        qvtest::RunWhilePumping([&] { second.RestoreKeymap(); });
+    }
+    m_output.RestoreKeymap();
+    EXPECT_EQ(m_client.Keymap(), before);
+}
+
 TEST_F(X11TypingTest, WithoutAFocusWindowNothingIsTyped) {
     Display *d = XOpenDisplay(nullptr);
     XSetInputFocus(d, None, RevertToNone, CurrentTime);
