@@ -16,16 +16,16 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <thread>
 
 #include "AlsaFileSource.h"
+#include "CodePage.h"
+#include "TempDir.h"
 #include "WordErrors.h"
 #include "XvfbDisplay.h"
 #include "msc.h"
 #include "output/TypeText.h"
-#include "CodePage.h"
-#include "platform/KeyboardOutput.h"
+#include "platform/keyboard/KeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "shell/ProgramState.h"
 #include "speech/RecognitionResult.h"
@@ -110,10 +110,8 @@ std::pair<double, double> MeasureRealTimeFactor(const std::vector<std::vector<in
 
 int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::string dir = (std::filesystem::temp_directory_path() /
-                             ("qv-dictation-bench-" + std::to_string(getpid())))
-                                .string();
-    std::filesystem::create_directories(dir);
+    const qvtest::TempDir temp("qv-dictation-bench");
+    const std::string &dir = temp.Path();
     qvtest::XvfbDisplay display;
     if (!display.Ok()) {
         std::fprintf(stderr, "Xvfb could not be started\n");
@@ -253,6 +251,5 @@ int main(int argc, char **argv) {
 
     MSPLogout();
     SetKeyboardOutput(nullptr);  // restores the keymap while the X server is still there
-    std::filesystem::remove_all(dir);
     return 0;
 }

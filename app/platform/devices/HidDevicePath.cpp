@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Text.h"
+
 namespace {
 
 // One hexadecimal field of HID_ID; false when it is not hexadecimal or too large.
@@ -54,8 +56,5 @@ std::string HidDevicePath(std::string_view hidId, std::string_view phys, std::st
         path += (c == ':' || c == '.' || c == '#' || c == '\\') ? '&' : c;
     path += '#';
     path += kHidInterfaceClass;
-    for (char &c : path)
-        c = static_cast<char>(upperCase ? std::toupper(static_cast<unsigned char>(c))
-                                        : std::tolower(static_cast<unsigned char>(c)));
-    return path;
+    return upperCase ? appbase::ToUpperAscii(path) : appbase::ToLowerAscii(path);
 }

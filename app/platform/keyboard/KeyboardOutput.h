@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "WindowMessage.h"
+#include "platform/window/WindowMessage.h"
 
 constexpr UINT VK_BACK = 0x08;
 

@@ -14,16 +14,14 @@
 #include <cstring>
 #include <set>
 #include <system_error>
+
+#include "KernelKeycodes.h"
 // Xlib last: its macros (None, Bool, KeyPress, ...) would spoil the Qt headers.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace {
-
-// The kernel's F15 and F16 reach X as these keycodes; standard keymaps give them other keysyms.
-constexpr int kKernelF15Keycode = 193;
-constexpr int kKernelF16Keycode = 194;
 
 constexpr const char *kConnectionLost = "the connection to the X display was lost";
 

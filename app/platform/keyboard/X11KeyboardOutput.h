@@ -6,7 +6,9 @@
 // toolkit needs a moment to fetch the new keymap, so keys are pressed only after a short pause,
 // and a keycode is bound anew only a while after its last press, so that keys still queued at
 // the target keep their meaning. Characters already bound are typed without a change. The spare
-// keycodes are emptied again once typing has been idle for a while.
+// keycodes are emptied again once typing has been idle for a while. While they are bound they are
+// recorded on the root window (KeymapRecord): a program killed meanwhile cannot empty them, and
+// the next start does it for those that still carry what it bound.
 #pragma once
 
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "CDialog.h"
+#include "platform/window/CDialog.h"
 
 constexpr UINT MB_OK = 0x00;
 constexpr UINT MB_ICONERROR = 0x10;
@@ -16,10 +16,4 @@ class MessageBoxes {
     // Shows the box and waits until the user closes it; returns the button (IDOK).
     virtual int MessageBox(HWND owner, const std::u16string &text, const std::u16string &caption,
                            UINT type) = 0;
-};
-
-class QtMessageBoxes : public MessageBoxes {
-  public:
-    int MessageBox(HWND owner, const std::u16string &text, const std::u16string &caption,
-                   UINT type) override;
 };

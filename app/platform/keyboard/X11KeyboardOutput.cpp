@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "CodePage.h"
+#include "KeymapRecord.h"
+#include "platform/hotkeys/KernelKeycodes.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -31,7 +35,7 @@ constexpr auto kStampWait = std::chrono::milliseconds(1500);
 constexpr auto kRestoreAfter = std::chrono::seconds(1);
 // The mouse's voice key arrives as these keycodes on keymaps without F15/F16; binding characters
 // to them would fire the program's own hot keys.
-constexpr KeyCode kVoiceKeyCodes[] = {193, 194};
+constexpr KeyCode kVoiceKeyCodes[] = {kKernelF15Keycode, kKernelF16Keycode};
 
 KeySym KeySymForVirtualKey(UINT vk) {
     if (vk == VK_BACK)
@@ -58,24 +62,6 @@ KeySym KeySymForCodePoint(char32_t cp) {
     if (cp <= 0xFF)
         return cp;  // Latin-1 keysyms are the code points
     return 0x01000000 | cp;
-}
-
-std::vector<char32_t> CodePoints(std::u16string_view units) {
-    std::vector<char32_t> out;
-    out.reserve(units.size());
-    for (size_t i = 0; i < units.size(); ++i) {
-        char32_t u = units[i];
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            out.push_back(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-            ++i;
-        } else if (u >= 0xD800 && u < 0xE000) {
-            out.push_back(0xFFFD);  // a lone surrogate has no character
-        } else {
-            out.push_back(u);
-        }
-    }
-    return out;
 }
 
 XErrorHandler g_previousHandler = nullptr;
@@ -106,6 +92,8 @@ struct X11KeyboardOutput::Impl {
     // only the plain ones are used).
     std::vector<KeySym> bound;                   // what each slot carries now (NoSymbol: none)
     std::vector<Clock::time_point> lastPressed;  // when each slot was last typed
+    // What the spare keycodes carry, on the root window, for a start after a kill.
+    std::unique_ptr<KeymapRecord> record;
 
     // The target's key-press stamp (see kReuseAfter).
     Window clock = None;  // our own window, whose property changes tell the server time
@@ -122,9 +110,14 @@ struct X11KeyboardOutput::Impl {
     Clock::time_point restoreAt;
 
     bool Connect();
+    // What spare keycode k carries by the slots' bindings (plain and shifted both NoSymbol: none).
+    KeyBinding BindingOf(size_t k) const;
+    std::vector<KeyBinding> Bindings() const;
     void SetKeySyms(int first, int last);
     void RestoreLocked();
     void TypeKeySyms(const std::vector<KeySym> &syms);
+    // A key of the layout's own (Backspace, Return, F15, ...) goes down or up.
+    void FakeVirtualKey(UINT virtualKey, bool down);
     struct Stroke {
         KeyCode code;
         bool shifted;
@@ -163,13 +156,20 @@ bool X11KeyboardOutput::Impl::Connect() {
     if (previous != OnXError)
         g_previousHandler = previous;
 
-    XSetWindowAttributes attributes{};
-    attributes.event_mask = PropertyChangeMask;
     clock = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly,
-                          CopyFromParent, CWEventMask, &attributes);
+                          CopyFromParent, 0, nullptr);
+    // The record marks the window first: ServerTime takes the next property event as its answer.
+    record = std::make_unique<KeymapRecord>(display, clock);
+    XSelectInput(display, clock, PropertyChangeMask);
     timeAtom = XInternAtom(display, "_QV_TYPING_TIME", False);
     userTimeAtom = XInternAtom(display, "_NET_WM_USER_TIME", False);
     userTimeWindowAtom = XInternAtom(display, "_NET_WM_USER_TIME_WINDOW", False);
+    // Keycodes that a killed program left bound would otherwise never be spare again.
+    if (const size_t given = record->RecoverAbandoned().size())
+        std::fprintf(stderr,
+                     "typing: emptied %zu keycodes that a program no longer running left "
+                     "bound\n",
+                     given);
 
     XDisplayKeycodes(display, &minCode, &maxCode);
     int count = maxCode - minCode + 1;
@@ -196,8 +196,28 @@ bool X11KeyboardOutput::Impl::Connect() {
     return true;
 }
 
+KeyBinding X11KeyboardOutput::Impl::BindingOf(size_t k) const {
+    // The plain slot on the first level of every group, the shifted one on the second; a slot
+    // without a character repeats the other one, so that no level is guessed.
+    KeySym plain = bound[2 * k], shifted = bound[2 * k + 1];
+    if (plain == NoSymbol)
+        plain = shifted;
+    if (shifted == NoSymbol)
+        shifted = plain;
+    return {spare[k], plain, shifted};
+}
+
+std::vector<KeyBinding> X11KeyboardOutput::Impl::Bindings() const {
+    std::vector<KeyBinding> out;
+    for (size_t k = 0; k < spare.size(); ++k)
+        if (KeyBinding b = BindingOf(k); b.plain != NoSymbol)
+            out.push_back(b);
+    return out;
+}
+
 // Sends the keysyms of the keycodes first..last (in one request, so the target fetches the
-// keymap once): spare keycodes carry `bound`, the others keep what they have.
+// keymap once): spare keycodes carry `bound`, the others keep what they have. The record holds
+// the bindings of before and after the change while it is made.
 void X11KeyboardOutput::Impl::SetKeySyms(int first, int last) {
     int count = last - first + 1;
     int per = 0;
@@ -209,17 +229,18 @@ void X11KeyboardOutput::Impl::SetKeySyms(int first, int last) {
     for (size_t k = 0; k < spare.size(); ++k) {
         if (spare[k] < first || spare[k] > last)
             continue;
-        // The plain slot on the first level of every group, the shifted one on the second; a
-        // slot without a character repeats the other one, so that no level is guessed.
-        KeySym plain = bound[2 * k], shifted = bound[2 * k + 1];
-        if (plain == NoSymbol)
-            plain = shifted;
-        if (shifted == NoSymbol)
-            shifted = plain;
+        const KeyBinding b = BindingOf(k);
         for (int j = 0; j < per; ++j)
-            syms[(spare[k] - first) * per + j] = j % 2 ? shifted : plain;
+            syms[(spare[k] - first) * per + j] = j % 2 ? b.shifted : b.plain;
     }
+    const std::vector<KeyBinding> after = Bindings();
+    std::vector<KeyBinding> during = record->Written();
+    for (const KeyBinding &b : after)
+        if (std::find(during.begin(), during.end(), b) == during.end())
+            during.push_back(b);
+    record->Write(during);
     XChangeKeyboardMapping(display, first, per, syms.data(), count);
+    record->Write(after);
     XSync(display, False);
 }
 
@@ -453,32 +474,30 @@ void X11KeyboardOutput::RestoreKeymap() {
     m_impl->RestoreLocked();
 }
 
-void X11KeyboardOutput::KeyDown(UINT virtualKey) {
-    std::lock_guard lock(m_impl->mutex);
+void X11KeyboardOutput::Impl::FakeVirtualKey(UINT virtualKey, bool down) {
+    std::lock_guard lock(mutex);
     KeySym sym = KeySymForVirtualKey(virtualKey);
-    if (!m_impl->Connect() || sym == NoSymbol)
+    if (!Connect() || sym == NoSymbol)
         return;
-    if (KeyCode code = XKeysymToKeycode(m_impl->display, sym)) {
-        XTestFakeKeyEvent(m_impl->display, code, True, CurrentTime);
-        XFlush(m_impl->display);
+    if (KeyCode code = XKeysymToKeycode(display, sym)) {
+        XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+        XFlush(display);
     }
 }
 
+void X11KeyboardOutput::KeyDown(UINT virtualKey) {
+    m_impl->FakeVirtualKey(virtualKey, true);
+}
+
 void X11KeyboardOutput::KeyUp(UINT virtualKey) {
-    std::lock_guard lock(m_impl->mutex);
-    KeySym sym = KeySymForVirtualKey(virtualKey);
-    if (!m_impl->Connect() || sym == NoSymbol)
-        return;
-    if (KeyCode code = XKeysymToKeycode(m_impl->display, sym)) {
-        XTestFakeKeyEvent(m_impl->display, code, False, CurrentTime);
-        XFlush(m_impl->display);
-    }
+    m_impl->FakeVirtualKey(virtualKey, false);
 }
 
 void X11KeyboardOutput::InsertText(std::u16string_view units) {
     std::vector<KeySym> syms;
     char32_t previous = 0;
-    for (char32_t cp : CodePoints(units)) {
+    // A lone surrogate has no character: it is typed as U+FFFD.
+    for (char32_t cp : WideToUtf32(units)) {
         bool crlf = previous == '\r' && cp == '\n';
         previous = cp;
         if (crlf)

@@ -9,32 +9,20 @@
 #include <sstream>
 
 #include "ReplaceFile.h"
+#include "Text.h"
 
 namespace {
 
 constexpr size_t kIntValueChars = 29;  // the reader's buffer holds 30 characters with the zero
 
+// Blanks and tabs only, as the platform's reader trims names and values: a carriage return or
+// other control character that a value carries stays part of it (app_base's Trim would drop it).
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     return s;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // The name of a "[section]" line, if it is one.
@@ -94,12 +82,12 @@ std::optional<std::string> ProfileText::Get(std::string_view section, std::strin
         if (auto name = SectionName(line)) {
             if (inSection)
                 return std::nullopt;  // only the first matching section counts
-            inSection = !seenSection && SameName(*name, section);
+            inSection = !seenSection && appbase::EqualIgnoringAsciiCase(*name, section);
             seenSection = seenSection || inSection;
             continue;
         }
         std::string_view k, v;
-        if (!inSection || !SplitEntry(line, &k, &v) || !SameName(k, key))
+        if (!inSection || !SplitEntry(line, &k, &v) || !appbase::EqualIgnoringAsciiCase(k, key))
             continue;
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
             v = v.substr(1, v.size() - 2);
@@ -113,7 +101,7 @@ void ProfileText::Set(std::string_view section, std::string_view key, std::strin
     size_t sectionLine = m_lines.size();
     for (size_t i = 0; i < m_lines.size(); ++i) {
         auto name = SectionName(m_lines[i]);
-        if (name && SameName(*name, section)) {
+        if (name && appbase::EqualIgnoringAsciiCase(*name, section)) {
             sectionLine = i;
             break;
         }
@@ -131,7 +119,7 @@ void ProfileText::Set(std::string_view section, std::string_view key, std::strin
         if (SectionName(m_lines[i]))
             break;
         std::string_view k, v;
-        if (SplitEntry(m_lines[i], &k, &v) && SameName(k, key)) {
+        if (SplitEntry(m_lines[i], &k, &v) && appbase::EqualIgnoringAsciiCase(k, key)) {
             m_lines[i] = std::string(k) + "=" + StripLineBreaks(value);
             return;
         }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTextEdit>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -20,13 +21,33 @@ inline void Pump(std::chrono::milliseconds duration) {
     } while (std::chrono::steady_clock::now() < until);
 }
 
-// Pumps until `done` or `seconds` have passed; returns `done()`.
+// Pumps until `done` or `seconds` have passed; returns what `done` said last (it is asked once a
+// round, so it may have effects, such as reaping a child).
 inline bool PumpUntil(const std::function<bool()> &done, double seconds) {
     const auto until = std::chrono::steady_clock::now() +
                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (!done() && std::chrono::steady_clock::now() < until)
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
         Pump(std::chrono::milliseconds(5));
-    return done();
+    }
+}
+
+// Runs `work` on a thread of its own while this thread handles its events - typing and giving
+// the keymap back wait for the test's windows to take the keys - until the work is done and
+// `until` holds, or `seconds` have passed; then waits for the work to end.
+inline void RunWhilePumping(
+    const std::function<void()> &work, double seconds = 5,
+    const std::function<bool()> &until = [] { return true; }) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    PumpUntil([&] { return done && until(); }, seconds);
+    worker.join();
 }
 
 class TextField {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "CDialog.h"
+#include "platform/window/CDialog.h"
 
 // Modifier flags of RegisterHotKey.
 constexpr UINT MOD_ALT = 0x1;

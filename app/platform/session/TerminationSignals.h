@@ -3,7 +3,7 @@
 // icon removed) instead of dying on the spot.
 #pragma once
 
-#include "CDialog.h"
+#include "platform/window/CDialog.h"
 
 // From now on each of the three signals posts `message` with `wParam` to `window`. Call once, on
 // the user-interface thread.

@@ -171,6 +171,12 @@ void CDialog::SetToolWindow(bool tool) {
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | (tool ? Qt::Tool : Qt::Dialog));
 }
 
+void CDialog::MakeFloatingWindow() {
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
 void CDialog::EndDialog(int result) {
     setResult(result);
     hide();

@@ -1,19 +1,23 @@
 // XClient: what a test does on the X display as another program would: press keys through XTest,
-// change the keyboard map, grab keys, find windows by title and close them. KeyRepeat: the
-// server's auto-repeat for chosen keys only.
+// read and change the keyboard map, grab keys, find windows by title or by process and close them.
+// KeyRepeat: the server's auto-repeat for chosen keys only.
 #pragma once
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/types.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <thread>
+#include <vector>
+
+#include "WaitUntil.h"
 
 class XClient {
   public:
@@ -49,6 +53,30 @@ class XClient {
         XSync(m_display, False);
     }
 
+    // The whole keyboard map: for every keycode from MinKeycode() on, the keysyms of its first two
+    // groups (the first four of its list), without the NoSymbol ones at the end. When a keycode
+    // gets more groups the server widens every keycode's list and repeats groups in the new
+    // places; the first four stay as they were.
+    std::vector<std::vector<KeySym>> Keymap() const {
+        int min = 0, max = 0, per = 0;
+        XDisplayKeycodes(m_display, &min, &max);
+        KeySym *map = XGetKeyboardMapping(m_display, min, max - min + 1, &per);
+        std::vector<std::vector<KeySym>> keycodes;
+        for (int k = 0; k <= max - min; ++k) {
+            std::vector<KeySym> levels(map + k * per, map + k * per + std::min(per, 4));
+            while (!levels.empty() && levels.back() == NoSymbol)
+                levels.pop_back();
+            keycodes.push_back(std::move(levels));
+        }
+        XFree(map);
+        return keycodes;
+    }
+    int MinKeycode() const {
+        int min = 0, max = 0;
+        XDisplayKeycodes(m_display, &min, &max);
+        return min;
+    }
+
     // Grabs a key on the root window for this client, as another program holding it would.
     void GrabKey(int keycode) {
         XGrabKey(m_display, keycode, AnyModifier, DefaultRootWindow(m_display), True, GrabModeAsync,
@@ -61,14 +89,35 @@ class XClient {
 
     // The first top-level window whose title starts with `title`, waiting up to `seconds`.
     Window WaitForWindow(const std::string &title, double seconds) {
-        auto end = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        do {
-            if (Window w = Find(DefaultRootWindow(m_display), title))
-                return w;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < end);
-        return 0;
+        Window found = 0;
+        qvtest::WaitUntil([&] { return (found = Find(DefaultRootWindow(m_display), title)) != 0; },
+                          seconds);
+        return found;
+    }
+
+    // Whether a top-level window carries _NET_WM_PID `pid`: the process has shown a window.
+    bool HasWindowOf(pid_t pid) {
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        bool found = false;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+            return false;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            Atom type;
+            int format;
+            unsigned long n, after;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &n, &after, &data) == Success &&
+                data && n == 1)
+                found = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data)) == pid;
+            if (data)
+                XFree(data);
+        }
+        if (children)
+            XFree(children);
+        return found;
     }
 
     // Asks the window to close, as a window manager's close button does.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CDialog.h"
+#include "platform/window/CDialog.h"
 
 // wParam of WM_DEVICECHANGE.
 constexpr WPARAM DBT_DEVICEARRIVAL = 0x8000;

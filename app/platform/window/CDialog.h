@@ -53,6 +53,9 @@ class CDialog : public QDialog {
     // A tool window has no taskbar button; otherwise the dialog is an application window. Takes
     // effect when the window is next shown.
     void SetToolWindow(bool tool);
+    // Makes the dialog a frameless tool window above the others that never takes the keyboard
+    // focus, for windows that float over the one the user types into.
+    void MakeFloatingWindow();
     // Hides the dialog with a result; modeless dialogs stay alive.
     void EndDialog(int result);
     virtual void OnOK() { EndDialog(IDOK); }

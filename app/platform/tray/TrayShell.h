@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "CDialog.h"
+#include "platform/window/CDialog.h"
 
 constexpr int NIM_ADD = 0;
 constexpr int NIM_MODIFY = 1;
