@@ -1,0 +1,185 @@
+#include "WhisperModel.h"
+
+#include <whisper.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+namespace msc {
+
+namespace {
+
+// The audio a decode looks at: the audio itself and this much more (in 20 ms encoder
+// positions), rounded up. whisper.cpp encodes a whole 30 s window unless told to look at less;
+// for the few seconds of a dictated phrase that is most of the wait at the key release.
+constexpr int kAudioCtxMargin = 100;  // 2 s
+constexpr int kAudioCtxStep = 64;
+// Tokens a decode may produce per second of audio, and at least. Fast speech is 4-6 tokens a
+// second; a model stuck in a repetition loop stops here rather than at 224 tokens.
+constexpr int kTokensPerSecond = 12;
+constexpr int kMinTokens = 24;
+
+// whisper.cpp's and ggml's own messages: only their errors, with our prefix.
+void Log(ggml_log_level level, const char *text, void *) {
+    if (level == GGML_LOG_LEVEL_ERROR)
+        std::fprintf(stderr, "msc: whisper: %s", text);
+}
+
+// ggml is built for x86-64 with AVX2, FMA and F16C (its portable baseline): refuse the model on
+// a processor without them rather than die of an illegal instruction in the first decode.
+bool ProcessorCanRun(std::string *missing) {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    const struct {
+        const char *name;
+        bool has;
+    } features[] = {
+        {"sse4.2", static_cast<bool>(__builtin_cpu_supports("sse4.2"))},
+        {"avx", static_cast<bool>(__builtin_cpu_supports("avx"))},
+        {"avx2", static_cast<bool>(__builtin_cpu_supports("avx2"))},
+        {"fma", static_cast<bool>(__builtin_cpu_supports("fma"))},
+        {"f16c", static_cast<bool>(__builtin_cpu_supports("f16c"))},
+        {"bmi2", static_cast<bool>(__builtin_cpu_supports("bmi2"))},
+    };
+    for (const auto &f : features)
+        if (!f.has) {
+            *missing = f.name;
+            return false;
+        }
+#endif
+    return true;
+}
+
+bool IsAnnotation(const std::string &s) {
+    return s.size() >= 2 && ((s.front() == '[' && s.back() == ']') ||
+                             (s.front() == '(' && s.back() == ')'));
+}
+
+std::string Trimmed(const char *text) {
+    std::string s = text ? text : "";
+    const size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    const size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::shared_ptr<WhisperModel> WhisperModel::Load(const std::string &path, std::string *error) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { whisper_log_set(&Log, nullptr); });
+    std::string missing;
+    if (!ProcessorCanRun(&missing)) {
+        *error = "this processor lacks " + missing + ", which the whisper engine needs";
+        return nullptr;
+    }
+    std::shared_ptr<WhisperModel> model(new WhisperModel());
+    model->m_path = path;
+    if (!CheckWhisperModelFile(path, &model->m_info, error))
+        return nullptr;
+    whisper_context_params params = whisper_context_default_params();
+    params.use_gpu = false;
+    model->m_context = whisper_init_from_file_with_params_no_state(path.c_str(), params);
+    if (!model->m_context) {
+        *error = "whisper.cpp could not load it";
+        return nullptr;
+    }
+    // One state ready from login, so that the first decode does not wait for its buffers.
+    whisper_state *first = model->AcquireState();
+    if (!first) {
+        *error = "whisper.cpp could not make a decoding state for it";
+        return nullptr;
+    }
+    model->ReleaseState(first);
+    return model;
+}
+
+WhisperModel::~WhisperModel() {
+    for (whisper_state *s : m_all)
+        whisper_free_state(s);
+    if (m_context)
+        whisper_free(m_context);
+}
+
+whisper_state *WhisperModel::AcquireState() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_free.empty()) {
+            whisper_state *s = m_free.back();
+            m_free.pop_back();
+            return s;
+        }
+    }
+    whisper_state *s = whisper_init_state(m_context);
+    if (s) {
+        std::lock_guard lock(m_mutex);
+        m_all.push_back(s);
+    }
+    return s;
+}
+
+void WhisperModel::ReleaseState(whisper_state *state) {
+    std::lock_guard lock(m_mutex);
+    m_free.push_back(state);
+}
+
+std::string WhisperModel::LanguageCode(const std::string &language,
+                                       const std::string &accent) const {
+    std::string code = language.substr(0, language.find('_'));
+    if (code == "zh" && accent == "cantonese" && m_info.nVocab >= kWhisperVocabV3)
+        code = "yue";
+    if (whisper_lang_id(code.c_str()) < 0)
+        code = "auto";
+    return code;
+}
+
+bool WhisperModel::Transcribe(const std::vector<float> &audio, const char *language,
+                              const std::atomic<bool> *abort, WhisperText *out) {
+    *out = WhisperText{};
+    whisper_state *state = AcquireState();
+    if (!state)
+        return false;
+    whisper_full_params p = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    p.n_threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    p.no_context = true;
+    p.no_timestamps = true;
+    p.single_segment = false;
+    p.print_progress = false;
+    p.print_realtime = false;
+    p.print_timestamps = false;
+    p.print_special = false;
+    p.suppress_nst = true;
+    p.language = language;
+    p.detect_language = false;
+    const int seconds = static_cast<int>(audio.size() / WHISPER_SAMPLE_RATE) + 1;
+    p.max_tokens = std::max(kMinTokens, seconds * kTokensPerSecond);
+    if (seconds < 30) {
+        const int frames = static_cast<int>(audio.size() / (2 * WHISPER_HOP_LENGTH)) + 1;
+        int ctx = (frames + kAudioCtxMargin + kAudioCtxStep - 1) / kAudioCtxStep * kAudioCtxStep;
+        p.audio_ctx = std::min(ctx, kWhisperAudioCtx);
+    }
+    p.abort_callback = [](void *flag) {
+        return static_cast<const std::atomic<bool> *>(flag)->load(std::memory_order_relaxed);
+    };
+    p.abort_callback_user_data = const_cast<std::atomic<bool> *>(abort);
+    const int rc = whisper_full_with_state(m_context, state, p, audio.data(),
+                                           static_cast<int>(audio.size()));
+    bool ok = rc == 0;
+    if (abort && abort->load()) {
+        out->aborted = true;
+    } else if (ok) {
+        const int n = whisper_full_n_segments_from_state(state);
+        for (int i = 0; i < n; ++i) {
+            std::string segment = Trimmed(whisper_full_get_segment_text_from_state(state, i));
+            if (segment.empty() || IsAnnotation(segment))
+                continue;
+            out->segments.push_back(std::move(segment));
+        }
+    }
+    ReleaseState(state);
+    return ok || out->aborted;
+}
+
+}  // namespace msc
