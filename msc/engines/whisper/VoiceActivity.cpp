@@ -31,29 +31,33 @@ void VoiceActivity::Frame(const int16_t *frame) {
     const double floorDb =
         *std::min_element(m_recentDb, m_recentDb + std::min(m_frames, kFloorFrames));
     const bool loud = db > floorDb + kAboveFloorDb && db > kMinSpeechDb;
+    m_loud[(m_frames - 1) % kHistory] = loud;
 
-    if (!loud) {
-        m_run = 0;
+    const bool speech = HeardSpeech() ? loud && LoudIn(kResumeWindow) >= kResumeLoud
+                                      : LoudIn(kOnsetWindow) >= kOnsetLoud;
+    if (!speech) {
         if (HeardSpeech())
             ++m_silentFrames;
         return;
     }
-    ++m_run;
-    const long needed = HeardSpeech() ? kResumeFrames : kOnsetFrames;
-    if (m_run < needed) {
-        if (HeardSpeech())
-            ++m_silentFrames;  // not speech yet: the pause goes on
-        return;
-    }
-    if (m_run == needed) {  // the run becomes speech from its first frame
-        if (!HeardSpeech())
-            m_speechBegin = m_position - needed * kFrameSamples;
-        m_speechFrames += needed;
+    if (!HeardSpeech()) {  // speech from the first loud frame of the window
+        int first = kOnsetWindow;
+        while (first > 1 && !m_loud[(m_frames - first) % kHistory])
+            --first;
+        m_speechBegin = m_position - static_cast<size_t>(first) * kFrameSamples;
+        m_speechFrames = kOnsetLoud;
     } else {
         ++m_speechFrames;
     }
     m_silentFrames = 0;
     m_speechEnd = m_position;
+}
+
+int VoiceActivity::LoudIn(int window) const {
+    int n = 0;
+    for (int i = 1; i <= window && i <= m_frames; ++i)
+        n += m_loud[(m_frames - i) % kHistory];
+    return n;
 }
 
 }  // namespace msc

@@ -28,11 +28,14 @@ class VoiceActivity {
 
   private:
     void Frame(const int16_t *frame);
+    // Loud frames among the last `window` ones.
+    int LoudIn(int window) const;
 
-    // Loud frames in a row that start speech: shorter bursts (a click, the key itself) are not.
-    static constexpr long kOnsetFrames = 8;  // 160 ms
-    // ... and that carry it on after a pause.
-    static constexpr long kResumeFrames = 3;  // 60 ms
+    // Speech starts where 160 ms of the last 300 ms are loud: a shorter burst (a click, the key
+    // itself) is not speech. After that, 60 ms of the last 100 ms carry it on after a pause.
+    static constexpr int kOnsetWindow = 15, kOnsetLoud = 8;
+    static constexpr int kResumeWindow = 5, kResumeLoud = 3;
+    static constexpr int kHistory = 32;  // loud flags kept, a power of two above both windows
     // The background's level is the quietest frame of the last two seconds: speech always dips
     // between its sounds within that time, steady noise does not.
     static constexpr int kFloorFrames = 100;
@@ -46,7 +49,7 @@ class VoiceActivity {
     size_t m_position = 0;  // samples seen
     double m_recentDb[kFloorFrames];
     int m_frames = 0;
-    long m_run = 0;  // loud frames in a row
+    bool m_loud[kHistory] = {};
     long m_speechFrames = 0;
     long m_silentFrames = 0;
     size_t m_speechBegin = 0, m_speechEnd = 0;

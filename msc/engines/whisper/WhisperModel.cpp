@@ -3,6 +3,7 @@
 #include <whisper.h>
 
 #include <algorithm>
+#include <exception>
 #include <cstdio>
 #include <thread>
 
@@ -19,6 +20,8 @@ constexpr int kAudioCtxStep = 64;
 // second; a model stuck in a repetition loop stops here rather than at 224 tokens.
 constexpr int kTokensPerSecond = 12;
 constexpr int kMinTokens = 24;
+// The smallest published model (tiny) has a state of 384.
+constexpr int kMinStateForThreads = 256;
 
 // whisper.cpp's and ggml's own messages: only their errors, with our prefix.
 void Log(ggml_log_level level, const char *text, void *) {
@@ -81,7 +84,12 @@ std::shared_ptr<WhisperModel> WhisperModel::Load(const std::string &path, std::s
         return nullptr;
     whisper_context_params params = whisper_context_default_params();
     params.use_gpu = false;
-    model->m_context = whisper_init_from_file_with_params_no_state(path.c_str(), params);
+    try {  // whisper.cpp's C++ inside throws where it runs out of memory
+        model->m_context = whisper_init_from_file_with_params_no_state(path.c_str(), params);
+    } catch (const std::exception &e) {
+        *error = std::string("whisper.cpp could not load it: ") + e.what();
+        return nullptr;
+    }
     if (!model->m_context) {
         *error = "whisper.cpp could not load it";
         return nullptr;
@@ -112,7 +120,12 @@ whisper_state *WhisperModel::AcquireState() {
             return s;
         }
     }
-    whisper_state *s = whisper_init_state(m_context);
+    whisper_state *s = nullptr;
+    try {
+        s = whisper_init_state(m_context);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
     if (s) {
         std::lock_guard lock(m_mutex);
         m_all.push_back(s);
@@ -142,7 +155,14 @@ bool WhisperModel::Transcribe(const std::vector<float> &audio, const char *langu
     if (!state)
         return false;
     whisper_full_params p = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    p.n_threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // Every processor, except for a model so small that a graph node computes less than the
+    // threads take to meet at its end (ggml's threads wait for each other by spinning).
+    p.n_threads = m_info.nState < kMinStateForThreads
+                      ? 1
+                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // No second decode at a higher temperature when the first looks unsure: the user waits for
+    // this one, and the token limit below already ends a decode that loops.
+    p.temperature_inc = 0.0f;
     p.no_context = true;
     p.no_timestamps = true;
     p.single_segment = false;
@@ -164,8 +184,14 @@ bool WhisperModel::Transcribe(const std::vector<float> &audio, const char *langu
         return static_cast<const std::atomic<bool> *>(flag)->load(std::memory_order_relaxed);
     };
     p.abort_callback_user_data = const_cast<std::atomic<bool> *>(abort);
-    const int rc = whisper_full_with_state(m_context, state, p, audio.data(),
-                                           static_cast<int>(audio.size()));
+    int rc = -1;
+    try {  // whisper.cpp's C++ inside throws on a vocabulary it does not expect
+        rc = whisper_full_with_state(m_context, state, p, audio.data(),
+                                     static_cast<int>(audio.size()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "msc: whisper: decoding with %s failed: %s\n", m_path.c_str(),
+                     e.what());
+    }
     bool ok = rc == 0;
     if (abort && abort->load()) {
         out->aborted = true;

@@ -113,6 +113,12 @@ bool CheckWhisperModelFile(const std::string &path, WhisperModelInfo *info, std:
         *error = "an unknown weight type " + std::to_string(ftype);
         return false;
     }
+    // The encoder's convolutions run through ggml's 16-bit im2col, which aborts the process on
+    // float32 kernels: whisper.cpp 1.9.1 cannot run a float32 model.
+    if (baseFtype == GGML_FTYPE_ALL_F32) {
+        *error = "float32 weights, which whisper.cpp cannot run (use a float16 or quantised model)";
+        return false;
+    }
 
     int32_t nMel = 0, nFft = 0;
     if (!in.Int(&nMel) || !in.Int(&nFft))

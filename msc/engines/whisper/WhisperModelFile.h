@@ -12,7 +12,8 @@
 //   tensors to the end of the file, each { int32 n_dims, name_length, type;
 //         int32 ne[n_dims] (innermost first); name bytes; data (ggml's size for type and ne) }
 // All integers little-endian. Only the dimensions of the published whisper models are taken
-// (30 s audio windows, 448 text positions, 80 or 128 mel bands, their three vocabularies).
+// (30 s audio windows, 448 text positions, 80 or 128 mel bands, their three vocabularies), and
+// float16 or quantised weights (whisper.cpp aborts on float32 ones).
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,6 @@
 
 #include "CodePage.h"
 #include "Simplifier.h"
-#include "engines/pocketsphinx/SphinxSession.h"
 
 namespace msc {
 
@@ -28,8 +27,10 @@ const char *const kPunctuation[] = {",", ".", "?", "!", ";", ":", "\xEF\xBC\x8C"
                                     "\xEF\xBC\x9A" /* ： */, "\xE3\x80\x81" /* 、 */,
                                     "\xE2\x80\xA6" /* … */};
 
+// UTF-8 leads of the scripts written without blanks: kana, CJK punctuation and ideographs, and
+// the full-width forms (，！？) whisper writes in Chinese.
 bool Unspaced(unsigned char lead) {
-    return lead >= 0xE3 && lead <= 0xE9;  // UTF-8 leads of kana, CJK punctuation and ideographs
+    return (lead >= 0xE3 && lead <= 0xE9) || lead == 0xEF;
 }
 
 unsigned char LastLead(const std::string &s) {
@@ -37,6 +38,19 @@ unsigned char LastLead(const std::string &s) {
     while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80)
         --i;
     return i > 0 ? static_cast<unsigned char>(s[i - 1]) : 0;
+}
+
+// Joins pieces of text with a blank, except between two that are written without blanks.
+std::string Join(const std::vector<std::string> &parts) {
+    std::string text;
+    for (const std::string &p : parts) {
+        if (p.empty())
+            continue;
+        if (!text.empty() && !(Unspaced(LastLead(text)) && Unspaced(p[0])))
+            text += ' ';
+        text += p;
+    }
+    return text;
 }
 
 std::string WithoutPunctuation(const std::string &text) {
@@ -91,12 +105,12 @@ std::string ShapeWhisperText(const std::vector<std::string> &segments,
                              const WhisperSessionOptions &options) {
     // Bytes that are no UTF-8 (a token cut inside a character) become '?' here, as the library
     // does everywhere else.
-    std::string text = WideToUtf8(Utf8ToWide(JoinWords(segments)));
+    std::string text = WideToUtf8(Utf8ToWide(Join(segments)));
     if (options.chinese)
         text = ToSimplified(text);
     if (!options.punctuate)
         text = WithoutPunctuation(text);
-    return JoinWords(Words(text));  // blanks evened out, none at the ends
+    return Join(Words(text));  // blanks evened out, none at the ends
 }
 
 WhisperSession::WhisperSession(std::shared_ptr<WhisperModel> model, WhisperSessionOptions options)
