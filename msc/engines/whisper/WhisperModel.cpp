@@ -2,6 +2,10 @@
 
 #include <whisper.h>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 #include <exception>
 #include <cstdio>
@@ -29,6 +33,14 @@ void Log(ggml_log_level level, const char *text, void *) {
         std::fprintf(stderr, "msc: whisper: %s", text);
 }
 
+#if defined(__x86_64__)
+// CPUID leaf 1, ECX bit 29 (clang's __builtin_cpu_supports does not know "f16c").
+bool HasF16c() {
+    unsigned eax, ebx, ecx, edx;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 29)) != 0;
+}
+#endif
+
 // ggml is built for x86-64 with AVX2, FMA and F16C (its portable baseline): refuse the model on
 // a processor without them rather than die of an illegal instruction in the first decode.
 bool ProcessorCanRun(std::string *missing) {
@@ -42,7 +54,7 @@ bool ProcessorCanRun(std::string *missing) {
         {"avx", static_cast<bool>(__builtin_cpu_supports("avx"))},
         {"avx2", static_cast<bool>(__builtin_cpu_supports("avx2"))},
         {"fma", static_cast<bool>(__builtin_cpu_supports("fma"))},
-        {"f16c", static_cast<bool>(__builtin_cpu_supports("f16c"))},
+        {"f16c", HasF16c()},
         {"bmi2", static_cast<bool>(__builtin_cpu_supports("bmi2"))},
     };
     for (const auto &f : features)
