@@ -24,12 +24,12 @@
 #include <thread>
 
 #include "AlsaFileSource.h"
+#include "CodePage.h"
 #include "TinyWhisperModel.h"
 #include "WordErrors.h"
 #include "XvfbDisplay.h"
 #include "msc.h"
 #include "output/TypeText.h"
-#include "CodePage.h"
 #include "platform/KeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "shell/ProgramState.h"
@@ -173,8 +173,8 @@ Latencies ReleaseToLastCharacter(QTextEdit &field, qvtest::AlsaFileSource &sourc
         const double latency = Seconds(Clock::now() - release);
         out.mean += latency / clips.size();
         out.worst = std::max(out.worst, latency);
-        out.wer += qvtest::WordErrorRate(kSentences[i], field.toPlainText().toStdString()) /
-                   clips.size();
+        out.wer +=
+            qvtest::WordErrorRate(kSentences[i], field.toPlainText().toStdString()) / clips.size();
         std::printf("  \"%s\" -> \"%s\"  %.0f ms (last result after %.0f ms)\n", kSentences[i],
                     field.toPlainText().toUtf8().constData(), latency * 1000,
                     Seconds(collected - release) * 1000);
@@ -318,21 +318,24 @@ int main(int argc, char **argv) {
     };
     for (const auto &kind : whisperKinds) {
         const auto [rtf, cpuRtf] = MeasureRealTimeFactor(clips, kind.params);
-        std::printf("whisper real-time factor, %s: %.3f wall clock, %.3f processor time  (goal <= "
-                    "0.30, %s)\n",
-                    kind.kind, rtf, cpuRtf,
-                    rtf <= 0.3 ? "met" : (cpuRtf <= 0.3 ? "met in processor time" : "MISSED"));
+        std::printf(
+            "whisper real-time factor, %s: %.3f wall clock, %.3f processor time  (goal <= "
+            "0.30, %s)\n",
+            kind.kind, rtf, cpuRtf,
+            rtf <= 0.3 ? "met" : (cpuRtf <= 0.3 ? "met in processor time" : "MISSED"));
     }
     g_settings = AppSettings{};
     g_settings.Language = 0;  // Mandarin, single utterance
     const Latencies whisper = ReleaseToLastCharacter(field, source, clips);
     const auto [rssAfter, peakAfter] = MemoryMiB();
-    std::printf("whisper release to last character: mean %.0f ms, worst %.0f ms  (goal < 300 ms, "
-                "%s)\n",
-                whisper.mean * 1000, whisper.worst * 1000, whisper.worst < 0.3 ? "met" : "MISSED");
-    std::printf("whisper memory: resident %.0f MiB after the sessions (+%.0f MiB over the login "
-                "without a model), peak %.0f MiB\n",
-                rssAfter, rssAfter - rssBefore, peakAfter);
+    std::printf(
+        "whisper release to last character: mean %.0f ms, worst %.0f ms  (goal < 300 ms, "
+        "%s)\n",
+        whisper.mean * 1000, whisper.worst * 1000, whisper.worst < 0.3 ? "met" : "MISSED");
+    std::printf(
+        "whisper memory: resident %.0f MiB after the sessions (+%.0f MiB over the login "
+        "without a model), peak %.0f MiB\n",
+        rssAfter, rssAfter - rssBefore, peakAfter);
     MSPLogout();
     SetKeyboardOutput(nullptr);  // restores the keymap while the X server is still there
     std::filesystem::remove_all(dir);

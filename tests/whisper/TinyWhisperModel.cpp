@@ -26,7 +26,7 @@ uint16_t Half(float f) {
     const uint16_t sign = static_cast<uint16_t>((bits >> 16) & 0x8000);
     const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127 + 15;
     if (exponent <= 0)
-        return sign;  // too small for a normal half: zero
+        return sign;                                 // too small for a normal half: zero
     uint32_t mantissa = (bits & 0x7FFFFF) + 0x1000;  // round at the 13th bit
     uint32_t e = static_cast<uint32_t>(exponent);
     if (mantissa & 0x800000) {
@@ -40,9 +40,9 @@ class Writer {
   public:
     explicit Writer(FILE *f) : m_file(f) {}
     void Int(int32_t v) {
-        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                    static_cast<unsigned char>(v >> 16),
-                                    static_cast<unsigned char>(v >> 24)};
+        const unsigned char b[4] = {
+            static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
         Bytes(b, 4);
     }
     void Floats(const std::vector<float> &v) { Bytes(v.data(), v.size() * sizeof(float)); }

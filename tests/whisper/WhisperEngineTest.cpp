@@ -48,9 +48,10 @@ class WhisperEngineTest : public ::testing::Test {
         s_model = s_dir + "/ggml-tiny-random.bin";
         ASSERT_TRUE(qvtest::WriteTinyWhisperModel(s_model));
         s_speech = qvtest::Speak("the weather is nice today", s_dir);
-        s_long = qvtest::Speak("we are going to the station tomorrow morning and then we will "
-                               "take the train to the city where my sister lives",
-                               s_dir);
+        s_long = qvtest::Speak(
+            "we are going to the station tomorrow morning and then we will "
+            "take the train to the city where my sister lives",
+            s_dir);
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 
@@ -92,7 +93,8 @@ TEST_F(WhisperEngineTest, PlainSessionIsDecodedAtTheLastBlock) {
 TEST_F(WhisperEngineTest, GbResultsAreConvertedByTheLibrary) {
     ASSERT_EQ(Login("engine = whisper, model.zh_cn = " + s_model), 0);
     SessionRun run = StreamSession(
-        "language = zh_cn, accent = mandarin, result_type = plain, result_encoding = gb2312, ptt = 1",
+        "language = zh_cn, accent = mandarin, result_type = plain, result_encoding = gb2312, ptt = "
+        "1",
         s_speech);
     ASSERT_EQ(run.error, 0);
     ASSERT_EQ(run.results.size(), 1u);
@@ -231,7 +233,8 @@ TEST_F(WhisperEngineTest, OfflineEngineHearsEachLanguageWithItsModel) {
     ASSERT_EQ(chinese.error, 0);
     ASSERT_EQ(chinese.results.size(), 1u);
     SessionRun english = StreamSession(
-        "language = en_us, accent = mandarin, result_type = plain, result_encoding = UTF-8, ptt = 0",
+        "language = en_us, accent = mandarin, result_type = plain, result_encoding = UTF-8, ptt = "
+        "0",
         s_speech);
     ASSERT_EQ(english.error, 0);
     ASSERT_EQ(english.results.size(), 1u);

@@ -95,7 +95,8 @@ class OfflineEngine : public Engine {
   public:
     OfflineEngine(std::unique_ptr<WhisperEngine> whisper, std::unique_ptr<Engine> sphinx,
                   std::map<std::string, bool> whisperByKey)
-        : m_whisper(std::move(whisper)), m_sphinx(std::move(sphinx)),
+        : m_whisper(std::move(whisper)),
+          m_sphinx(std::move(sphinx)),
           m_whisperByKey(std::move(whisperByKey)) {}
 
     int BeginSession(const Params &params, std::unique_ptr<RecognitionSession> *session) override {
@@ -147,8 +148,9 @@ int CreateOfflineEngine(const LoginContext &login, std::unique_ptr<Engine> *engi
     LoginContext sphinxLogin = login;
     sphinxLogin.params = Params();
     for (const auto &[key, value] : login.params.Items()) {
-        auto it = key.rfind(kModelPrefix, 0) == 0 ? whisperByKey.find(key.substr(kModelPrefix.size()))
-                                                  : whisperByKey.end();
+        auto it = key.rfind(kModelPrefix, 0) == 0
+                      ? whisperByKey.find(key.substr(kModelPrefix.size()))
+                      : whisperByKey.end();
         if (it == whisperByKey.end() || !it->second)
             sphinxLogin.params.Set(key, value);
     }

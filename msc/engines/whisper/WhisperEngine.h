@@ -21,8 +21,9 @@ int CreateWhisperEngine(const LoginContext &login, std::unique_ptr<Engine> *engi
 
 // The default offline engine: a model item naming a file (or a "*.bin" name) is a whisper model,
 // one naming a folder a pocketsphinx model. A session's language goes to whisper where its model
-// item is a whisper model, else to pocketsphinx as before (US English built in, MSC_ERROR_NO_LANGUAGE
-// for a language without any model). Without whisper model items it is pocketsphinx itself.
+// item is a whisper model, else to pocketsphinx as before (US English built in,
+// MSC_ERROR_NO_LANGUAGE for a language without any model). Without whisper model items it is
+// pocketsphinx itself.
 int CreateOfflineEngine(const LoginContext &login, std::unique_ptr<Engine> *engine);
 
 }  // namespace msc

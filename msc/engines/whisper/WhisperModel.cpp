@@ -7,8 +7,8 @@
 #endif
 
 #include <algorithm>
-#include <exception>
 #include <cstdio>
+#include <exception>
 #include <thread>
 
 namespace msc {
@@ -67,8 +67,8 @@ bool ProcessorCanRun(std::string *missing) {
 }
 
 bool IsAnnotation(const std::string &s) {
-    return s.size() >= 2 && ((s.front() == '[' && s.back() == ']') ||
-                             (s.front() == '(' && s.back() == ')'));
+    return s.size() >= 2 &&
+           ((s.front() == '[' && s.back() == ']') || (s.front() == '(' && s.back() == ')'));
 }
 
 std::string Trimmed(const char *text) {

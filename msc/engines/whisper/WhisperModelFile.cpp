@@ -109,7 +109,8 @@ bool CheckWhisperModelFile(const std::string &path, WhisperModelInfo *info, std:
         return false;
     }
     const int32_t baseFtype = ftype % GGML_QNT_VERSION_FACTOR;
-    if (ftype < 0 || ggml_ftype_to_ggml_type(static_cast<ggml_ftype>(baseFtype)) == GGML_TYPE_COUNT) {
+    if (ftype < 0 ||
+        ggml_ftype_to_ggml_type(static_cast<ggml_ftype>(baseFtype)) == GGML_TYPE_COUNT) {
         *error = "an unknown weight type " + std::to_string(ftype);
         return false;
     }

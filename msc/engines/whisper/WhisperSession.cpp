@@ -13,18 +13,27 @@ namespace {
 
 constexpr int kRate = VoiceActivity::kRate;
 // The phrase decoded: from this long before its first speech to this long after its last.
-constexpr size_t kLeadSamples = kRate;           // 1 s: the first word may start quietly
-constexpr size_t kTrailSamples = kRate / 2;      // 0.5 s
+constexpr size_t kLeadSamples = kRate;       // 1 s: the first word may start quietly
+constexpr size_t kTrailSamples = kRate / 2;  // 0.5 s
 // A partial decode at most once per this much new audio.
-constexpr size_t kPartialStepSamples = kRate;    // 1 s
+constexpr size_t kPartialStepSamples = kRate;  // 1 s
 // Audio kept per session, at most; more is not decoded.
 constexpr size_t kMaxSamples = kRate * 120;
 
 // Punctuation that ptt = 0 takes out: ASCII and the full-width forms whisper writes in Chinese.
-const char *const kPunctuation[] = {",", ".", "?", "!", ";", ":", "\xEF\xBC\x8C" /* ， */,
-                                    "\xE3\x80\x82" /* 。 */, "\xEF\xBC\x9F" /* ？ */,
-                                    "\xEF\xBC\x81" /* ！ */, "\xEF\xBC\x9B" /* ； */,
-                                    "\xEF\xBC\x9A" /* ： */, "\xE3\x80\x81" /* 、 */,
+const char *const kPunctuation[] = {",",
+                                    ".",
+                                    "?",
+                                    "!",
+                                    ";",
+                                    ":",
+                                    "\xEF\xBC\x8C" /* ， */,
+                                    "\xE3\x80\x82" /* 。 */,
+                                    "\xEF\xBC\x9F" /* ？ */,
+                                    "\xEF\xBC\x81" /* ！ */,
+                                    "\xEF\xBC\x9B" /* ； */,
+                                    "\xEF\xBC\x9A" /* ： */,
+                                    "\xE3\x80\x81" /* 、 */,
                                     "\xE2\x80\xA6" /* … */};
 
 // UTF-8 leads of the scripts written without blanks: kana, CJK punctuation and ideographs, and
@@ -149,15 +158,17 @@ int WhisperSession::Write(const char *data, size_t length, int audioStatus, int 
             m_stopPartial = true;
         m_wake.notify_all();
     }
-    *endpoint = m_endOfSpeech ? MSC_EP_AFTER_SPEECH
-                              : (m_vad.HeardSpeech() ? MSC_EP_IN_SPEECH : MSC_EP_LOOKING_FOR_SPEECH);
+    *endpoint = m_endOfSpeech
+                    ? MSC_EP_AFTER_SPEECH
+                    : (m_vad.HeardSpeech() ? MSC_EP_IN_SPEECH : MSC_EP_LOOKING_FOR_SPEECH);
     *recognition =
         (!m_partial.empty() || !m_results.empty()) ? MSC_REC_RESULT_READY : MSC_REC_INCOMPLETE;
     return 0;
 }
 
 std::vector<float> WhisperSession::PhraseAudio() const {
-    const size_t begin = m_vad.SpeechBegin() > kLeadSamples ? m_vad.SpeechBegin() - kLeadSamples : 0;
+    const size_t begin =
+        m_vad.SpeechBegin() > kLeadSamples ? m_vad.SpeechBegin() - kLeadSamples : 0;
     const size_t end = std::min(m_audio.size(), m_vad.SpeechEnd() + kTrailSamples);
     std::vector<float> audio;
     audio.reserve(end > begin ? end - begin : 0);
@@ -187,8 +198,8 @@ void WhisperSession::DecodeLoop() {
         WhisperText heard;
         const bool ok = m_model->Transcribe(audio, m_options.language.c_str(),
                                             final ? &m_quit : &m_stopPartial, &heard);
-        const std::string text = ok && !heard.aborted ? ShapeWhisperText(heard.segments, m_options)
-                                                      : std::string();
+        const std::string text =
+            ok && !heard.aborted ? ShapeWhisperText(heard.segments, m_options) : std::string();
         lock.lock();
         if (m_quit)
             return;

@@ -60,16 +60,16 @@ class WhisperSession : public RecognitionSession {
     const WhisperSessionOptions m_options;
 
     std::thread m_thread;
-    std::atomic<bool> m_quit{false};           // the session is going away: stop any decode
-    std::atomic<bool> m_stopPartial{false};    // a partial decode is no longer wanted
-    std::mutex m_mutex;                        // guards everything below
+    std::atomic<bool> m_quit{false};         // the session is going away: stop any decode
+    std::atomic<bool> m_stopPartial{false};  // a partial decode is no longer wanted
+    std::mutex m_mutex;                      // guards everything below
     std::condition_variable m_wake;
-    std::vector<int16_t> m_audio;              // everything written (up to a limit)
+    std::vector<int16_t> m_audio;  // everything written (up to a limit)
     VoiceActivity m_vad;
     size_t m_partialAt = 0;     // audio length at the last partial decode
     bool m_audioEnded = false;  // the last block, or the end of speech
     bool m_endOfSpeech = false;
-    bool m_ended = false;       // the final result is queued (or there is none)
+    bool m_ended = false;  // the final result is queued (or there is none)
     int m_error = 0;
     std::string m_partial;              // the newest partial text, not handed out yet
     std::string m_lastPartial;          // the last one handed out
