@@ -7,11 +7,13 @@
 #include <QString>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "AlsaFileSource.h"
 #include "ProgramSandbox.h"
 #include "TextField.h"
+#include "TinyWhisperModel.h"
 #include "WordErrors.h"
 #include "XvfbTestMain.h"
 #include "platform/hotkeys/KernelKeycodes.h"
@@ -166,6 +168,35 @@ TEST_F(DictationE2ETest, ContinuousDictationTypesEachPhraseAndCorrectsItself) {
                                                                         << Log();
     EXPECT_NE(typed.find("coffee"), std::string::npos) << typed;
     EXPECT_NE(typed.find("weather"), std::string::npos) << typed;
+}
+
+// The whisper engine in the program, with the random-weight model of the tests installed the way
+// scripts/fetch-speech-model.sh installs a real one (msc.cfg lines beside the program, no engine
+// item): Mandarin dictation, the voice key pressed and released, and the (meaningless) text
+// arrives in the focused field at the release.
+TEST_F(DictationE2ETest, WhisperModelTypesMandarinAtTheRelease) {
+    const std::string model = (dir_ / "ggml-tiny-random.bin").string();
+    ASSERT_TRUE(qvtest::WriteTinyWhisperModel(model));
+    std::ofstream(dir_ / "bin" / "msc.cfg") << "model.zh_cn = " << model << "\n"
+                                            << "model.en_us = " << model << "\n";
+    const auto clip = qvtest::Speak("the weather is nice today", dir_.string());
+    ASSERT_FALSE(clip.empty());
+    WriteSettings(0, 0, 0);  // Mandarin, single utterance
+    Launch("");
+
+    m_x.Tap(kVoiceDownKey);
+    ASSERT_TRUE(WaitForRecording());
+    Say(clip);
+    qvtest::Pump(std::chrono::milliseconds(300));
+    EXPECT_TRUE(m_field.Text().isEmpty()) << "nothing is typed before the release";
+    const auto released = Clock::now();
+    m_x.Tap(kVoiceUpKey);
+    const QString typed = Typed(QString());
+    EXPECT_FALSE(typed.isEmpty()) << "word.log:\n" << Log();
+    std::printf("whisper (tiny random model): text complete %.0f ms after the release: %s\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - released).count() - 1500,
+                typed.toUtf8().constData());
+    EXPECT_EQ(Log().find("failed"), std::string::npos) << Log();
 }
 
 }  // namespace
