@@ -11,11 +11,20 @@ namespace {
 constexpr char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Response>";
 constexpr char kTail[] = "</Response>";
 
+bool AllBlank(const std::string &text) {
+    return !text.empty() && text.find_first_not_of(" \t\n\r") == std::string::npos;
+}
+
 void Element(std::string *out, const char *name, const std::string &text) {
     *out += '<';
     *out += name;
     *out += '>';
-    *out += XmlText(text);
+    // An XML reader that folds blanks drops a text of blanks alone, however it is written, but
+    // keeps character data as it stands.
+    if (AllBlank(text))
+        *out += "<![CDATA[" + text + "]]>";
+    else
+        *out += XmlText(text);
     *out += "</";
     *out += name;
     *out += '>';
