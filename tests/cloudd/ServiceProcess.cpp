@@ -1,6 +1,9 @@
 #include "ServiceProcess.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +21,49 @@
 
 namespace cloudd_test {
 
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string> &env,
+            const std::string &workDir, const std::string &errPath, int stdoutFd) {
+    // Everything the child needs is made before the fork: it only calls what is safe there.
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char **e = environ; *e; ++e)
+        envText.push_back(*e);
+    envText.insert(envText.end(), env.begin(), env.end());
+    std::vector<char *> envp;
+    for (std::string &e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (err >= 0)
+            dup2(err, 2);
+        dup2(stdoutFd >= 0 ? stdoutFd : 2, 1);
+        if (chdir(workDir.c_str()) != 0)
+            _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (err >= 0)
+        close(err);
+    return pid;
+}
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
 std::string WriteKeys(const kit_test::TempDir &dir) {
     return dir.Write("keys.txt", std::string("# the test applications\n") + kAppKey + " " + kDevKey +
                                      "\n\n" + kOtherAppKey + "\t" + kOtherDevKey + "\n");
@@ -32,24 +78,7 @@ ServiceProcess::ServiceProcess(const std::string &keysFile, const std::vector<st
     std::vector<std::string> args = {HWR_CLOUDD, "--listen", "127.0.0.1:0", "--datapath",
                                      QV_SHIPPED_DATA_DIR, "--keys", keysFile};
     args.insert(args.end(), extra.begin(), extra.end());
-    // Everything the child needs is made before the fork: it only calls what is safe there.
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(out[1], 1);
-        if (err >= 0)
-            dup2(err, 2);
-        if (chdir(workDir.c_str()) != 0)
-            _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (err >= 0)
-        close(err);
+    pid_ = Spawn(args, {}, workDir, errPath_, out[1]);
     close(out[1]);
     // The first line says where it listens; sanitizer builds take a while to start.
     std::string line;

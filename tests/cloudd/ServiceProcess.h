@@ -17,6 +17,13 @@ inline constexpr char kDevKey[] = "dev-key-1";
 inline constexpr char kOtherAppKey[] = "app-2";
 inline constexpr char kOtherDevKey[] = "dev-key-2";
 
+// Starts a program (argv[0] a path) in `workDir` with `env` added to the environment, its stderr
+// to `errPath`, its stdout to `stdoutFd` (-1: to errPath too). The child's pid, or -1.
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string> &env,
+            const std::string &workDir, const std::string &errPath, int stdoutFd = -1);
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreePort();
+
 // A keys file naming both test applications; returns its path.
 std::string WriteKeys(const kit_test::TempDir &dir);
 
