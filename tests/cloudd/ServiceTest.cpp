@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,6 +368,41 @@ TEST_F(Service, SameCandidatesThroughTheCloudAsLocally) {
     EXPECT_EQ(recognise("hwr.cloud.freewrite", cloud_test::LetterL(), nullptr, &none),
               HWR_ERR_SERVICE);
     vra_hwr_release();
+}
+
+// The hwr tool with the kit pointed at the service: `hwr info` shows the cloud capabilities ready
+// and `hwr recog` prints through hwr.cloud.letter what it prints through hwr.local.letter.
+TEST_F(Service, HwrToolRecognisesThroughTheService) {
+    const std::string ink = dir_.Write("L.raw", LetterBody());
+    const std::string sys = "serviceurl.hwr.cloud=" + service_->Url() + ",appkey=" +
+                            cloudd_test::kAppKey + ",devkey=" + cloudd_test::kDevKey;
+    auto run = [](const std::string &command, int *status) {
+        std::string out;
+        FILE *p = popen(command.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        *status = p ? pclose(p) : -1;
+        return out;
+    };
+    int status = 0;
+    const std::string tool = HWR_TOOL;
+    const std::string local = run(tool + " recog --capkey hwr.local.letter --datapath " +
+                                      QV_SHIPPED_DATA_DIR + " --ink " + ink,
+                                  &status);
+    ASSERT_EQ(status, 0) << local;
+    const std::string cloud =
+        run(tool + " recog --capkey hwr.cloud.letter --ink " + ink + " --sys '" + sys + "'", &status);
+    EXPECT_EQ(status, 0) << cloud;
+    EXPECT_EQ(cloud, local);
+    EXPECT_EQ(cloud.substr(0, 4), "1\tL\n");
+    const std::string info = run(tool + " info --sys '" + sys + "'", &status);
+    EXPECT_EQ(status, 0) << info;
+    for (const char *key : {"hwr.cloud.letter", "hwr.cloud.gesture", "hwr.cloud.freewrite.english"})
+        EXPECT_TRUE(std::regex_search(info, std::regex(std::string(key) +
+                                                       R"( +ready +vra_hwr_cloud_recog )")))
+            << key << "\n" << info;
 }
 
 }  // namespace
