@@ -16,7 +16,8 @@ bool AppKeys::Load(const std::string &path, std::string *error) {
         size_t end = contents.find('\n', start);
         if (end == std::string::npos)
             end = contents.size();
-        const std::string line = hwrbase::Trim(std::string_view(contents).substr(start, end - start));
+        const std::string line =
+            hwrbase::Trim(std::string_view(contents).substr(start, end - start));
         start = end + 1;
         ++lineNo;
         if (line.empty() || line[0] == '#')

@@ -32,8 +32,7 @@ void KitRecogniser::StopKit() {
     VRA_Release();
 }
 
-KitRecogniser::KitRecogniser(int sessions)
-    : limit_(std::clamp(sessions, 1, kMaxSessions)) {}
+KitRecogniser::KitRecogniser(int sessions) : limit_(std::clamp(sessions, 1, kMaxSessions)) {}
 
 KitRecogniser::~KitRecogniser() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -46,7 +45,8 @@ int KitRecogniser::Borrow(const CloudTask &task, uint32_t *id) {
     const std::string key = task.localCapkey + "\n" + task.resPrefix;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        auto mine = std::find_if(idle_.begin(), idle_.end(), [&](const Idle &i) { return i.key == key; });
+        auto mine =
+            std::find_if(idle_.begin(), idle_.end(), [&](const Idle &i) { return i.key == key; });
         if (mine != idle_.end()) {
             *id = mine->id;
             idle_.erase(mine);
@@ -118,9 +118,9 @@ int KitRecogniser::Recognise(const CloudTask &task, const std::string &ink,
     }
     vra_hwr_free_recog_result(&result);
     // A session whose recognition failed in its engine is not lent again.
-    Return(task.localCapkey + "\n" + task.resPrefix, id, code == 0 || code == HWR_ERR_INVALID_ARG ||
-                                                              code == HWR_ERR_CONFIG ||
-                                                              code == HWR_ERR_NOT_SUPPORTED);
+    Return(task.localCapkey + "\n" + task.resPrefix, id,
+           code == 0 || code == HWR_ERR_INVALID_ARG || code == HWR_ERR_CONFIG ||
+               code == HWR_ERR_NOT_SUPPORTED);
     return code;
 }
 

@@ -237,7 +237,8 @@ ConfirmOutcome PgStore::Confirm(const ConfirmationRecord &record, std::string *e
         return fail();
     if (strcmp(PQcmdTuples(insert.res), "1") != 0) {
         Result known = ExecParams(
-            c.get(), "SELECT confirmed_text FROM hwr_confirmations WHERE recognition_id = $1", {id});
+            c.get(), "SELECT confirmed_text FROM hwr_confirmations WHERE recognition_id = $1",
+            {id});
         if (!known.Ok() || PQntuples(known.res) != 1)
             return fail();
         const bool same = record.confirmedText == PQgetvalue(known.res, 0, 0);
@@ -245,11 +246,11 @@ ConfirmOutcome PgStore::Confirm(const ConfirmationRecord &record, std::string *e
         return same ? ConfirmOutcome::kRepeated : ConfirmOutcome::kConflict;
     }
     for (size_t i = 0; i < r.candidates.size(); ++i) {
-        Result cand = ExecParams(c.get(),
-                                 "INSERT INTO hwr_candidates (recognition_id, rank, text, offsets) "
-                                 "VALUES ($1, $2, $3, $4)",
-                                 {id, std::to_string(i), r.candidates[i].text,
-                                  JoinValues(r.candidates[i].values)});
+        Result cand = ExecParams(
+            c.get(),
+            "INSERT INTO hwr_candidates (recognition_id, rank, text, offsets) "
+            "VALUES ($1, $2, $3, $4)",
+            {id, std::to_string(i), r.candidates[i].text, JoinValues(r.candidates[i].values)});
         if (!cand.Ok())
             return fail();
     }

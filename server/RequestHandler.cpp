@@ -46,7 +46,8 @@ int ElapsedMs(std::chrono::steady_clock::time_point since) {
 
 // The answer for a recognition the kit refused.
 ServiceAnswer KitRefusal(int code) {
-    const std::string why = std::string(vra_get_error_info(code)) + " (" + std::to_string(code) + ")";
+    const std::string why =
+        std::string(vra_get_error_info(code)) + " (" + std::to_string(code) + ")";
     switch (code) {
         case HWR_ERR_INVALID_ARG:
             return Refuse("BadStrokes", "the body is not a writing: " + why);

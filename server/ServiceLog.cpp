@@ -29,7 +29,8 @@ void Log(int level, const char *format, ...) {
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     // One write per line, so that lines of several threads do not interleave.
-    const std::string line = std::string("hwr-cloudd: ") + kNames[level < 4 ? level : 3] + text + "\n";
+    const std::string line =
+        std::string("hwr-cloudd: ") + kNames[level < 4 ? level : 3] + text + "\n";
     fwrite(line.data(), 1, line.size(), stderr);
 }
 

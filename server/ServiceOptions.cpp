@@ -26,8 +26,9 @@ const char kUsage[] =
 bool ParseServiceOptions(const std::vector<std::string> &words, ServiceOptions *o,
                          std::string *error, bool *help) {
     hwrtool::ArgSpec spec;
-    spec.valued = {"listen",  "datapath", "keys",     "store",       "secret-file",    "threads",
-                   "sessions", "max-body", "clock-skew", "token-lifetime", "sys", "log-level"};
+    spec.valued = {"listen",      "datapath",       "keys",     "store",
+                   "secret-file", "threads",        "sessions", "max-body",
+                   "clock-skew",  "token-lifetime", "sys",      "log-level"};
     spec.flags = {"help"};
     spec.letters = {{'h', "help"}};
     spec.maxPositional = 0;

@@ -92,11 +92,10 @@ bool SqliteStore::Secret(std::string *secret, std::string *error) {
     }
     if (found.empty()) {
         found.resize(TokenSigner::kMinSecret);
-        RAND_bytes(reinterpret_cast<unsigned char *>(found.data()),
-                   static_cast<int>(found.size()));
+        RAND_bytes(reinterpret_cast<unsigned char *>(found.data()), static_cast<int>(found.size()));
         Statement s;
-        if (sqlite3_prepare_v2(db_, "INSERT INTO hwr_service_secret (id, secret) VALUES (1, ?)",
-                               -1, &s.stmt, nullptr) != SQLITE_OK ||
+        if (sqlite3_prepare_v2(db_, "INSERT INTO hwr_service_secret (id, secret) VALUES (1, ?)", -1,
+                               &s.stmt, nullptr) != SQLITE_OK ||
             sqlite3_bind_blob(s.stmt, 1, found.data(), static_cast<int>(found.size()),
                               SQLITE_TRANSIENT) != SQLITE_OK ||
             sqlite3_step(s.stmt) != SQLITE_DONE) {
@@ -126,8 +125,9 @@ ConfirmOutcome SqliteStore::Confirm(const ConfirmationRecord &record, std::strin
         return ConfirmOutcome::kFailed;
     {
         Statement s;
-        if (sqlite3_prepare_v2(db_, "SELECT confirmed_text FROM hwr_confirmations "
-                                    "WHERE recognition_id = ?",
+        if (sqlite3_prepare_v2(db_,
+                               "SELECT confirmed_text FROM hwr_confirmations "
+                               "WHERE recognition_id = ?",
                                -1, &s.stmt, nullptr) != SQLITE_OK ||
             sqlite3_bind_text(s.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT) != SQLITE_OK)
             return fail();

@@ -53,21 +53,39 @@ std::string XmlText(std::string_view text) {
         if (!xmlChar)
             c = hwrbase::kReplacementChar;
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
             case ' ':
                 if (i == 0 || i + 1 == cps.size() || IsBlank(cps[i - 1]))
                     out += "&#32;";
                 else
                     out += ' ';
                 break;
-            default: hwrbase::AppendUtf8(c, &out); break;
+            default:
+                hwrbase::AppendUtf8(c, &out);
+                break;
         }
     }
     return out;

@@ -43,8 +43,8 @@ Writing Letter(int k) {
     auto edge = [&](int x0, int y0, int x1, int y1) {
         const int n = std::max(1, static_cast<int>(std::hypot(x1 - x0, y1 - y0) / 8));
         for (int i = 1; i <= n; ++i)
-            w.insert(w.end(), {int16_t(x0 + (x1 - x0) * i / n + dx),
-                               int16_t(y0 + (y1 - y0) * i / n + dy)});
+            w.insert(w.end(),
+                     {int16_t(x0 + (x1 - x0) * i / n + dx), int16_t(y0 + (y1 - y0) * i / n + dy)});
     };
     w.insert(w.end(), {int16_t(20 + dx), int16_t(20 + dy)});
     edge(20, 20, 20, 300);
@@ -109,8 +109,8 @@ Figures Run(const char *capkey, Writing (*writing)(int), int clients, double sec
                 const Writing w = writing(next++);
                 HwrRecogResult r{};
                 const auto t0 = Clock::now();
-                const int code = vra_hwr_recog(id, w.data(), static_cast<uint32_t>(w.size() * 2),
-                                               nullptr, &r);
+                const int code =
+                    vra_hwr_recog(id, w.data(), static_cast<uint32_t>(w.size() * 2), nullptr, &r);
                 const auto t1 = Clock::now();
                 vra_hwr_free_recog_result(&r);
                 if (code != 0) {
@@ -160,9 +160,10 @@ bool StartServer(const std::string &binary, const std::string &dataPath, const s
     int out[2];
     if (pipe(out) != 0)
         return false;
-    std::vector<std::string> args = {binary,  "--listen", "127.0.0.1:0", "--datapath",
-                                     dataPath, "--keys",   keys,          "--store",
-                                     dir + "/bench.sqlite", "--threads", "32", "--log-level", "1"};
+    std::vector<std::string> args = {
+        binary, "--listen", "127.0.0.1:0",         "--datapath", dataPath, "--keys",
+        keys,   "--store",  dir + "/bench.sqlite", "--threads",  "32",     "--log-level",
+        "1"};
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
@@ -241,9 +242,9 @@ int main(int argc, char **argv) {
     vra_hwr_release();
     VRA_Release();
 
-    const std::string sys = "loglevel=1,history=no,maxsessions=64,serviceurl.hwr.cloud=http://127.0.0.1:" +
-                            std::to_string(server.port) + ",appkey=" + kAppKey + ",devkey=" +
-                            kDevKey;
+    const std::string sys =
+        "loglevel=1,history=no,maxsessions=64,serviceurl.hwr.cloud=http://127.0.0.1:" +
+        std::to_string(server.port) + ",appkey=" + kAppKey + ",devkey=" + kDevKey;
     VRA_Init(sys.c_str());
     vra_hwr_init(nullptr);
     Figures cloud1[2];
@@ -267,7 +268,7 @@ int main(int argc, char **argv) {
         printf("  %-8s local %.3f ms, cloud %.3f ms: %+.3f ms%s\n", wl.name, local1[w].p50,
                cloud1[w].p50, cloud1[w].p50 - local1[w].p50,
                w == 0 ? (cloud1[w].p50 - local1[w].p50 < 2.0 ? "  (goal < 2 ms: met)"
-                                                            : "  (goal < 2 ms: NOT met)")
+                                                             : "  (goal < 2 ms: NOT met)")
                       : "");
         ++w;
     }

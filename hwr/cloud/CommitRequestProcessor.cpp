@@ -58,8 +58,8 @@ int CommitRequestProcessor::DoProcess(RecogRequest &request) {
 
     char *answer = nullptr;
     uint32_t answerLength = 0;
-    const int code = request.transport->Post(request.address, headers, request.body,
-                                             request.length, &answer, &answerLength);
+    const int code = request.transport->Post(request.address, headers, request.body, request.length,
+                                             &answer, &answerLength);
     // The answer buffer goes back to the transport on every way out.
     struct Answer {
         char *text;

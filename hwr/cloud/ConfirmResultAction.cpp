@@ -25,9 +25,8 @@ int ConfirmResultAction::DoProcess(const ConfirmRequest &request) {
 
     char *answer = nullptr;
     uint32_t answerLength = 0;
-    const int code = request.transport->Post(address, headers, body.data(),
-                                             static_cast<uint32_t>(body.size()), &answer,
-                                             &answerLength);
+    const int code = request.transport->Post(
+        address, headers, body.data(), static_cast<uint32_t>(body.size()), &answer, &answerLength);
     struct Answer {
         char *text;
         ~Answer() { CurlHttp::FreeResponse(text); }

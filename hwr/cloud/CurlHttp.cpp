@@ -344,9 +344,8 @@ void CurlHttp::LogAccessTime(int64_t startMs, int64_t endMs) {
              "\"cdz\":%d,",
              static_cast<int>(status), ms(lookup), ms(connect), ms(pretransfer), ms(starttransfer),
              ms(total), static_cast<int>(uploaded), static_cast<int>(downloaded));
-    snprintf(tail, sizeof tail,
-             "\"snt\":%d,\"ngx\":%d,\"svc\":%d,\"spl\":%d,\"spc\":%d,\"stc\":%d", spent,
-             gatewayTime_, serviceTime_, spent, spent, 0);
+    snprintf(tail, sizeof tail, "\"snt\":%d,\"ngx\":%d,\"svc\":%d,\"spl\":%d,\"spc\":%d,\"stc\":%d",
+             spent, gatewayTime_, serviceTime_, spent, spent, 0);
     const std::string line = std::string("{") + head + stages + tail + "}";
     QV_LOG_TRACE(QV_TAG_COMMON, "CurlHttp::MultiPerfrom", " ACCESS_TIME:%s", line.c_str());
 }
@@ -359,8 +358,7 @@ void CurlHttp::CurlCleanup_i() {
         handle_ = nullptr;
     }
     if (headerList_) {
-        QV_LOG_TRACE(QV_TAG_COMMON, kName, " curl slist free all, list = 0x%x",
-                     Addr(headerList_));
+        QV_LOG_TRACE(QV_TAG_COMMON, kName, " curl slist free all, list = 0x%x", Addr(headerList_));
         curl_slist_free_all(headerList_);
         headerList_ = nullptr;
     }
@@ -388,10 +386,10 @@ size_t CurlHttp::HttpHeaderCallBack(char *data, size_t size, size_t count, void 
             // "%d" as the header has always been read, without its overflow: strtol clamps.
             char *end = nullptr;
             const long v = strtol(value.c_str(), &end, 10);
-            http->serviceTime_ =
-                end == value.c_str() ? 0 : static_cast<int>(v > INT_MAX ? INT_MAX
-                                                             : v < INT_MIN ? INT_MIN
-                                                                           : v);
+            http->serviceTime_ = end == value.c_str() ? 0
+                                                      : static_cast<int>(v > INT_MAX   ? INT_MAX
+                                                                         : v < INT_MIN ? INT_MIN
+                                                                                       : v);
         }
     } else if (line.find(cloudproto::kGatewayTimeHeader) != std::string::npos) {
         const std::string value = valueOf(line);

@@ -43,8 +43,8 @@ class CurlHttp {
     // ("name:value") in order. On 0, *answer is a malloc'ed NUL-terminated buffer of
     // *answerLength bytes (plus the NUL) that the caller gives to FreeResponse; on any other code
     // *answer is null and *answerLength 0. Runs under the object's lock.
-    int Post(const std::string &address, const std::vector<std::string> &headers,
-             const void *body, uint32_t length, char **answer, uint32_t *answerLength);
+    int Post(const std::string &address, const std::vector<std::string> &headers, const void *body,
+             uint32_t length, char **answer, uint32_t *answerLength);
     static void FreeResponse(char *answer);
 
     // Ends the running transfer with -1 within moments (safe from any thread); the next Post

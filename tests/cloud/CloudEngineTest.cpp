@@ -62,46 +62,88 @@ TEST_F(CloudEngine, AnswerKindsEndInTheirCodes) {
         int code;
         std::vector<std::string> candidates;
     } rows[] = {
-        {"success", [](Reply &r) { r.Send(200, RecognitionXml("t1", {"L", "l"})); },
-         "hwr.cloud.letter", 0, {"L", "l"}},
-        {"ResCode in lower case", [](Reply &r) { r.Send(200, RecognitionXml("t1", {"L"}, "success")); },
-         "hwr.cloud.letter", 0, {"L"}},
-        {"offsets", [](Reply &r) { r.Send(200, RecognitionXml("t1", {"ab|0,12,30"})); },
-         "hwr.cloud.freewrite.english", 0, {"ab|0,12,30"}},
+        {"success",
+         [](Reply &r) {
+             r.Send(200, RecognitionXml("t1", {"L", "l"}));
+         },
+         "hwr.cloud.letter",
+         0,
+         {"L", "l"}},
+        {"ResCode in lower case",
+         [](Reply &r) { r.Send(200, RecognitionXml("t1", {"L"}, "success")); },
+         "hwr.cloud.letter",
+         0,
+         {"L"}},
+        {"offsets",
+         [](Reply &r) { r.Send(200, RecognitionXml("t1", {"ab|0,12,30"})); },
+         "hwr.cloud.freewrite.english",
+         0,
+         {"ab|0,12,30"}},
         {"offsets of a gesture are ignored",
-         [](Reply &r) { r.Send(200, RecognitionXml("t1", {"8|0,12,30"})); }, "hwr.cloud.gesture", 0,
+         [](Reply &r) { r.Send(200, RecognitionXml("t1", {"8|0,12,30"})); },
+         "hwr.cloud.gesture",
+         0,
          {"8"}},
-        {"no candidate", [](Reply &r) { r.Send(200, RecognitionXml("t1", {})); }, "hwr.cloud.letter",
-         0, {}},
+        {"no candidate",
+         [](Reply &r) { r.Send(200, RecognitionXml("t1", {})); },
+         "hwr.cloud.letter",
+         0,
+         {}},
         {"token under its other name",
          [](Reply &r) {
-             r.Send(200, "<R><ResCode>Success</ResCode><Result_Token>t</Result_Token>"
-                         "<ResultCount>1</ResultCount><Result><Text>x</Text></Result></R>");
+             r.Send(200,
+                    "<R><ResCode>Success</ResCode><Result_Token>t</Result_Token>"
+                    "<ResultCount>1</ResultCount><Result><Text>x</Text></Result></R>");
          },
-         "hwr.cloud.letter", 0, {"x"}},
-        {"HTTP 500", [](Reply &r) { r.Send(500, "<R><ResCode>Success</ResCode></R>"); },
-         "hwr.cloud.letter", HWR_ERR_EXCHANGE, {}},
-        {"service failure", [](Reply &r) { r.Send(200, RecognitionXml("t", {"L"}, "Failure")); },
-         "hwr.cloud.letter", HWR_ERR_SERVICE, {}},
-        {"numeric failure", [](Reply &r) { r.Send(200, "<R><res_code>7</res_code></R>"); },
-         "hwr.cloud.letter", HWR_ERR_SERVICE, {}},
+         "hwr.cloud.letter",
+         0,
+         {"x"}},
+        {"HTTP 500",
+         [](Reply &r) { r.Send(500, "<R><ResCode>Success</ResCode></R>"); },
+         "hwr.cloud.letter",
+         HWR_ERR_EXCHANGE,
+         {}},
+        {"service failure",
+         [](Reply &r) { r.Send(200, RecognitionXml("t", {"L"}, "Failure")); },
+         "hwr.cloud.letter",
+         HWR_ERR_SERVICE,
+         {}},
+        {"numeric failure",
+         [](Reply &r) { r.Send(200, "<R><res_code>7</res_code></R>"); },
+         "hwr.cloud.letter",
+         HWR_ERR_SERVICE,
+         {}},
         // res_code 0 passes the first check, but the answer still lacks ResCode.
-        {"numeric success alone", [](Reply &r) { r.Send(200, "<R><res_code>0</res_code></R>"); },
-         "hwr.cloud.letter", HWR_ERR_EXCHANGE, {}},
-        {"no code at all", [](Reply &r) { r.Send(200, "<R><ResultCount>1</ResultCount></R>"); },
-         "hwr.cloud.letter", HWR_ERR_EXCHANGE, {}},
-        {"not XML", [](Reply &r) { r.Send(200, "ResCode=Success"); }, "hwr.cloud.letter",
-         HWR_ERR_EXCHANGE, {}},
+        {"numeric success alone",
+         [](Reply &r) { r.Send(200, "<R><res_code>0</res_code></R>"); },
+         "hwr.cloud.letter",
+         HWR_ERR_EXCHANGE,
+         {}},
+        {"no code at all",
+         [](Reply &r) { r.Send(200, "<R><ResultCount>1</ResultCount></R>"); },
+         "hwr.cloud.letter",
+         HWR_ERR_EXCHANGE,
+         {}},
+        {"not XML",
+         [](Reply &r) { r.Send(200, "ResCode=Success"); },
+         "hwr.cloud.letter",
+         HWR_ERR_EXCHANGE,
+         {}},
         {"fewer results than counted",
          [](Reply &r) {
-             r.Send(200, "<R><ResCode>Success</ResCode><ResultToken>t</ResultToken>"
-                         "<ResultCount>3</ResultCount><Result><Text>a</Text></Result>"
-                         "<Result><Text>b</Text></Result></R>");
+             r.Send(200,
+                    "<R><ResCode>Success</ResCode><ResultToken>t</ResultToken>"
+                    "<ResultCount>3</ResultCount><Result><Text>a</Text></Result>"
+                    "<Result><Text>b</Text></Result></R>");
          },
-         "hwr.cloud.letter", HWR_ERR_EXCHANGE, {}},
+         "hwr.cloud.letter",
+         HWR_ERR_EXCHANGE,
+         {}},
         {"no token",
-         [](Reply &r) { r.Send(200, RecognitionXml("", {"L"})); }, "hwr.cloud.letter",
-         HWR_ERR_EXCHANGE, {}},
+         [](Reply &r) { r.Send(200, RecognitionXml("", {"L"})); },
+         "hwr.cloud.letter",
+         HWR_ERR_EXCHANGE,
+         {}},
         {"an answer nested past the limit",
          [](Reply &r) {
              std::string deep = "<R><ResCode>Success</ResCode>";
@@ -109,7 +151,9 @@ TEST_F(CloudEngine, AnswerKindsEndInTheirCodes) {
                  deep += "<a>";
              r.Send(200, deep);
          },
-         "hwr.cloud.letter", HWR_ERR_EXCHANGE, {}},
+         "hwr.cloud.letter",
+         HWR_ERR_EXCHANGE,
+         {}},
     };
     for (const Row &row : rows) {
         LoopbackServer server([&](const RawRequest &, Reply &reply) { row.answer(reply); });
@@ -237,12 +281,13 @@ TEST_F(CloudEngine, ConfirmationRules) {
 
     const cloud_test::Writing w = cloud_test::LetterL();
     HwrRecogResult result{};
-    ASSERT_EQ(engine.Recog(w.data(), cloud_test::Bytes(w), Config(url, "hwr.cloud.letter"), &result),
-              0);
+    ASSERT_EQ(
+        engine.Recog(w.data(), cloud_test::Bytes(w), Config(url, "hwr.cloud.letter"), &result), 0);
     qvcommon::FreeRecogResult(&result);
     failRecognition = true;
-    EXPECT_EQ(engine.Recog(w.data(), cloud_test::Bytes(w), Config(url, "hwr.cloud.letter"), &result),
-              HWR_ERR_SERVICE);
+    EXPECT_EQ(
+        engine.Recog(w.data(), cloud_test::Bytes(w), Config(url, "hwr.cloud.letter"), &result),
+        HWR_ERR_SERVICE);
     EXPECT_EQ(engine.ResultToken(), "tok-1 é");
 
     // "success" is not "Success" for a confirmation.
@@ -254,8 +299,7 @@ TEST_F(CloudEngine, ConfirmationRules) {
     const std::vector<RawRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[2].requestLine, "POST /ConfirmResult HTTP/1.1");
-    EXPECT_EQ(requests[2].body,
-              "Result_Token=tok%2D1%20%C3%A9&confirm_text=L%C3%A9%201");
+    EXPECT_EQ(requests[2].body, "Result_Token=tok%2D1%20%C3%A9&confirm_text=L%C3%A9%201");
     EXPECT_FALSE(requests[2].Has("x-task-config"));
     engine.StopSession();
 }

@@ -47,12 +47,8 @@ TEST(CloudForm, EscapingKeepsOnlyAsciiLettersAndDigits) {
         const char *plain;
         const char *escaped;
     } rows[] = {
-        {"abcXYZ019", "abcXYZ019"},
-        {"a b", "a%20b"},
-        {"é", "%C3%A9"},
-        {"1.2-3_4~", "1%2E2%2D3%5F4%7E"},
-        {"&=+%", "%26%3D%2B%25"},
-        {"", ""},
+        {"abcXYZ019", "abcXYZ019"},       {"a b", "a%20b"},         {"é", "%C3%A9"},
+        {"1.2-3_4~", "1%2E2%2D3%5F4%7E"}, {"&=+%", "%26%3D%2B%25"}, {"", ""},
     };
     for (const Row &r : rows) {
         EXPECT_EQ(cloudproto::EscapeFormValue(r.plain), r.escaped) << r.plain;

@@ -94,9 +94,8 @@ TEST(CloudThreads, InterruptionEndsOnlyTheRunningTransfer) {
 
 TEST(CloudThreads, SessionsOnSeveralThreadsRecogniseTogether) {
     kit_test::SysSession sys("appkey=a,devkey=d");
-    LoopbackServer server([](const RawRequest &, Reply &r) {
-        r.Send(200, RecognitionXml("t", {"L"}));
-    });
+    LoopbackServer server(
+        [](const RawRequest &, Reply &r) { r.Send(200, RecognitionXml("t", {"L"})); });
     // By name, so that the transfers resolve it through the shared DNS cache.
     const std::string url = "http://localhost:" + std::to_string(server.Port());
     constexpr int kThreads = 6, kEach = 15;

@@ -41,10 +41,12 @@ TEST(CloudTimeouts, RefusedConnectionIsRetriedForTenSecondsThenFailsWithConnect)
     EXPECT_LT(seconds, 13.0);
     int attempts = 0;
     for (const std::string &line : sys.LogLines())
-        attempts += line.find("[CurlHttp::CurlPerform] curl multi perform failed") != std::string::npos;
+        attempts +=
+            line.find("[CurlHttp::CurlPerform] curl multi perform failed") != std::string::npos;
     // Every attempt fails at once on loopback; 10 ms apart, hundreds fit into ten seconds.
     EXPECT_GT(attempts, 50);
-    EXPECT_TRUE(sys.Logged("[qvcommon][CurlHttp::MultiPerfrom] Curl Error: HTTP_ERROR_CONNECT_FAILED"));
+    EXPECT_TRUE(
+        sys.Logged("[qvcommon][CurlHttp::MultiPerfrom] Curl Error: HTTP_ERROR_CONNECT_FAILED"));
     EXPECT_TRUE(sys.Logged("[qvcommon][CommitRequestProcessor::DoProcess] http connect failed."));
 }
 

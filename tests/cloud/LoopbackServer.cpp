@@ -6,9 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cstring>
 #include <stdexcept>
-#include <strings.h>
 
 namespace cloud_test {
 
@@ -146,8 +146,8 @@ void LoopbackServer::HandleConnection(int fd) {
     req.requestLine = head.substr(0, at);
     while (at != std::string::npos && at < head.size()) {
         size_t next = head.find("\r\n", at + 2);
-        const std::string line = head.substr(at + 2, next == std::string::npos ? std::string::npos
-                                                                                : next - at - 2);
+        const std::string line =
+            head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
         const size_t colon = line.find(':');
         if (colon != std::string::npos) {
             size_t v = colon + 1;

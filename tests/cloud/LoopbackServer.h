@@ -17,7 +17,7 @@
 namespace cloud_test {
 
 struct RawRequest {
-    std::string requestLine;                                  // "POST /Recognise HTTP/1.1"
+    std::string requestLine;                                   // "POST /Recognise HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers;  // as sent, in order
     std::string body;
 

@@ -36,7 +36,7 @@ class PgStore : public testing::Test {
         if (PQstatus(c) == CONNECTION_OK) {
             PGresult *r = PQexec(c, sql.c_str());
             v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0)
-                                                                          : PQerrorMessage(c);
+                                                                         : PQerrorMessage(c);
             PQclear(r);
         }
         PQfinish(c);

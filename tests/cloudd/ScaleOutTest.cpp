@@ -42,13 +42,17 @@ cloud_test::Writing WritingOf(int c, int i) {
     const int dx = c * 7 + i % 7, dy = i / 7;
     switch (i % 3) {
         case 0:
-            return cloud_test::Write({{{20 + dx, 20 + dy}, {20 + dx, 300 + dy}, {200 + dx, 300 + dy}}});
-        case 1:
-            return cloud_test::Write({{{30 + dx, 300 + dy}, {110 + dx, 20 + dy}, {190 + dx, 300 + dy}},
-                                      {{60 + dx, 200 + dy}, {160 + dx, 200 + dy}}});
-        default:
             return cloud_test::Write(
-                {{{20 + dx, 20 + dy}, {200 + dx, 20 + dy}, {20 + dx, 300 + dy}, {200 + dx, 300 + dy}}});
+                {{{20 + dx, 20 + dy}, {20 + dx, 300 + dy}, {200 + dx, 300 + dy}}});
+        case 1:
+            return cloud_test::Write(
+                {{{30 + dx, 300 + dy}, {110 + dx, 20 + dy}, {190 + dx, 300 + dy}},
+                 {{60 + dx, 200 + dy}, {160 + dx, 200 + dy}}});
+        default:
+            return cloud_test::Write({{{20 + dx, 20 + dy},
+                                       {200 + dx, 20 + dy},
+                                       {20 + dx, 300 + dy},
+                                       {200 + dx, 300 + dy}}});
     }
 }
 
@@ -64,12 +68,11 @@ class Haproxy {
   public:
     Haproxy(const std::string &binary, int port, int a, int b, const std::string &dir)
         : errPath_(dir + "/haproxy.err") {
-        pid_ = cloudd_test::Spawn(
-            {binary, "-db", "-f", QV_HAPROXY_CONFIG},
-            {"HWR_LISTEN=127.0.0.1:" + std::to_string(port),
-             "HWR_CLOUDD_1=127.0.0.1:" + std::to_string(a),
-             "HWR_CLOUDD_2=127.0.0.1:" + std::to_string(b)},
-            dir, errPath_);
+        pid_ = cloudd_test::Spawn({binary, "-db", "-f", QV_HAPROXY_CONFIG},
+                                  {"HWR_LISTEN=127.0.0.1:" + std::to_string(port),
+                                   "HWR_CLOUDD_1=127.0.0.1:" + std::to_string(a),
+                                   "HWR_CLOUDD_2=127.0.0.1:" + std::to_string(b)},
+                                  dir, errPath_);
     }
     ~Haproxy() {
         if (pid_ > 0) {
@@ -124,8 +127,8 @@ TEST(ScaleOut, TwoInstancesBehindHaproxyLoseNothingWhenOneIsKilled) {
     ASSERT_TRUE(up) << proxy.Output();
 
     kit_test::SysSession sys("serviceurl.hwr.cloud=http://127.0.0.1:" + std::to_string(front) +
-                             ",appkey=" + cloudd_test::kAppKey + ",devkey=" +
-                             cloudd_test::kDevKey + ",maxsessions=64,loglevel=1");
+                             ",appkey=" + cloudd_test::kAppKey + ",devkey=" + cloudd_test::kDevKey +
+                             ",maxsessions=64,loglevel=1");
     ASSERT_EQ(vra_hwr_init(nullptr), 0);
     std::atomic<int> done{0}, wrong{0}, confirmed{0};
     std::mutex mutex;

@@ -102,8 +102,10 @@ TEST(CloudReplayGuard, AdmitsOnceWhileTheDateHolds) {
 TEST(CloudReplayGuard, KeyCoversPathSignatureTaskAndBody) {
     ServiceRequest r;
     r.path = "/Recognise";
-    r.headers = {{"x-app-key", "a"}, {"x-request-date", "2024-01-01 00:00:00"},
-                 {"x-session-key", "s"}, {"x-task-config", "capkey=x"}};
+    r.headers = {{"x-app-key", "a"},
+                 {"x-request-date", "2024-01-01 00:00:00"},
+                 {"x-session-key", "s"},
+                 {"x-task-config", "capkey=x"}};
     r.body = "body";
     const std::string key = ReplayKey(r);
     EXPECT_EQ(key.size(), 32u);
@@ -115,8 +117,9 @@ TEST(CloudReplayGuard, KeyCoversPathSignatureTaskAndBody) {
     };
     EXPECT_NE(changed([](ServiceRequest &c) { c.body = "bodz"; }), key);
     EXPECT_NE(changed([](ServiceRequest &c) { c.path = "/ConfirmResult"; }), key);
-    EXPECT_NE(changed([](ServiceRequest &c) { c.headers["x-request-date"] = "2024-01-01 00:00:01"; }),
-              key);
+    EXPECT_NE(
+        changed([](ServiceRequest &c) { c.headers["x-request-date"] = "2024-01-01 00:00:01"; }),
+        key);
     EXPECT_NE(changed([](ServiceRequest &c) { c.headers["x-task-config"] = "capkey=y"; }), key);
     EXPECT_NE(changed([](ServiceRequest &c) { c.headers["x-udid"] = "1:u"; }), key);
     // Lengths are part of the digest: moving a byte between parts is another request.
@@ -131,8 +134,9 @@ TEST(CloudReplayGuard, KeyCoversPathSignatureTaskAndBody) {
 // markup characters, characters XML cannot carry.
 TEST(CloudXmlAnswer, CandidateTextsArriveExactlyAtThePlugIn) {
     kit_test::SysSession sys;
-    const std::vector<std::string> texts = {"a", " lead", "trail ", "two  blanks", "tab\there",
-                                            "line\nfeed", "<&>\"'", "中文", " ", ""};
+    const std::vector<std::string> texts = {
+        "a",          " lead",  "trail ", "two  blanks", "tab\there",
+        "line\nfeed", "<&>\"'", "中文",   " ",           ""};
     std::vector<Candidate> candidates;
     for (const std::string &t : texts)
         candidates.push_back({t, {}});

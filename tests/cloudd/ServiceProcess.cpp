@@ -3,9 +3,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,8 +65,8 @@ int FreePort() {
 }
 
 std::string WriteKeys(const kit_test::TempDir &dir) {
-    return dir.Write("keys.txt", std::string("# the test applications\n") + kAppKey + " " + kDevKey +
-                                     "\n\n" + kOtherAppKey + "\t" + kOtherDevKey + "\n");
+    return dir.Write("keys.txt", std::string("# the test applications\n") + kAppKey + " " +
+                                     kDevKey + "\n\n" + kOtherAppKey + "\t" + kOtherDevKey + "\n");
 }
 
 ServiceProcess::ServiceProcess(const std::string &keysFile, const std::vector<std::string> &extra,
@@ -75,8 +75,8 @@ ServiceProcess::ServiceProcess(const std::string &keysFile, const std::vector<st
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return;
-    std::vector<std::string> args = {HWR_CLOUDD, "--listen", "127.0.0.1:0", "--datapath",
-                                     QV_SHIPPED_DATA_DIR, "--keys", keysFile};
+    std::vector<std::string> args = {HWR_CLOUDD,          "--listen", "127.0.0.1:0", "--datapath",
+                                     QV_SHIPPED_DATA_DIR, "--keys",   keysFile};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = Spawn(args, {}, workDir, errPath_, out[1]);
     close(out[1]);

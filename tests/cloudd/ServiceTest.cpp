@@ -33,8 +33,8 @@ class Service : public testing::Test {
     void SetUp() override {
         keys_ = cloudd_test::WriteKeys(dir_);
         service_ = std::make_unique<ServiceProcess>(
-            keys_, std::vector<std::string>{"--store", dir_.File("store.sqlite"), "--max-body",
-                                            "100000"},
+            keys_,
+            std::vector<std::string>{"--store", dir_.File("store.sqlite"), "--max-body", "100000"},
             dir_.Path());
         ASSERT_NE(service_->Port(), 0) << service_->Output();
     }
@@ -68,33 +68,42 @@ TEST_F(Service, RequestsMustBeSignedInTimeAndNew) {
         std::map<std::string, std::string> headers;
         const char *resCode;
     } rows[] = {
-        {"unknown application", Signed("app-9", cloudd_test::kDevKey, kLetterTask), "UnknownAppKey"},
+        {"unknown application", Signed("app-9", cloudd_test::kDevKey, kLetterTask),
+         "UnknownAppKey"},
         {"no application", {{"x-task-config", kLetterTask}}, "UnknownAppKey"},
         {"another application's developer key",
          Signed(cloudd_test::kAppKey, cloudd_test::kOtherDevKey, kLetterTask), "BadSignature"},
         {"the other application, its own key",
          Signed(cloudd_test::kOtherAppKey, cloudd_test::kOtherDevKey, kLetterTask), "Success"},
-        {"no date", [] {
+        {"no date",
+         [] {
              auto h = Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask);
              h.erase("x-request-date");
              return h;
-         }(), "BadDate"},
-        {"a date in another form", [] {
+         }(),
+         "BadDate"},
+        {"a date in another form",
+         [] {
              auto h = Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask);
              h["x-request-date"] += "Z";
              return h;
-         }(), "BadDate"},
+         }(),
+         "BadDate"},
         {"ten minutes old",
-         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask, cloudd_test::DateFromNow(-600)),
+         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask,
+                cloudd_test::DateFromNow(-600)),
          "StaleRequest"},
         {"ten minutes ahead",
-         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask, cloudd_test::DateFromNow(600)),
+         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask,
+                cloudd_test::DateFromNow(600)),
          "StaleRequest"},
         {"four minutes old",
-         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask, cloudd_test::DateFromNow(-240)),
+         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask,
+                cloudd_test::DateFromNow(-240)),
          "Success"},
         {"four minutes ahead",
-         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask, cloudd_test::DateFromNow(240)),
+         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask,
+                cloudd_test::DateFromNow(240)),
          "Success"},
     };
     for (const Row &r : rows) {
@@ -192,9 +201,9 @@ TEST_F(Service, ConfirmationReachesItsRecognitionOnAnotherInstanceOnce) {
 
     // What was kept: one confirmation with its ink, candidates, text and application.
     sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(dir_.File("store.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
-                              nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_open_v2(dir_.File("store.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
     sqlite3_stmt *s = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db,
                                  "SELECT app_key, capkey, task_config, ink, confirmed_text, "
@@ -309,9 +318,9 @@ TEST_F(Service, StoreKeepsEveryAnsweredConfirmationThroughAKill) {
     ServiceProcess again(keys_, {"--store", store}, dir_.Path());
     ASSERT_NE(again.Port(), 0) << again.Output();
     const int first = kept.front();
-    EXPECT_EQ(cloudd_test::Confirm(again.Port(), tokens[first], "t-" + std::to_string(first))
-                  .ResCode(),
-              "Success");
+    EXPECT_EQ(
+        cloudd_test::Confirm(again.Port(), tokens[first], "t-" + std::to_string(first)).ResCode(),
+        "Success");
     EXPECT_EQ(cloudd_test::Confirm(again.Port(), tokens[first], "other").ResCode(),
               "AlreadyConfirmed");
     EXPECT_EQ(cloudd_test::Confirm(again.Port(), tokens.back(), "last").ResCode(), "Success");
@@ -320,8 +329,8 @@ TEST_F(Service, StoreKeepsEveryAnsweredConfirmationThroughAKill) {
 // A user points the kit at the service and recognises letters, gestures and English lines through
 // the hwr.cloud keys with the same candidates as locally.
 TEST_F(Service, SameCandidatesThroughTheCloudAsLocally) {
-    kit_test::SysSession sys("serviceurl.hwr.cloud=" + service_->Url() + ",appkey=" +
-                             cloudd_test::kAppKey + ",devkey=" + cloudd_test::kDevKey);
+    kit_test::SysSession sys("serviceurl.hwr.cloud=" + service_->Url() +
+                             ",appkey=" + cloudd_test::kAppKey + ",devkey=" + cloudd_test::kDevKey);
     ASSERT_EQ(sys.InitCode(), 0);
     ASSERT_EQ(vra_hwr_init(("datapath=" + std::string(QV_SHIPPED_DATA_DIR)).c_str()), 0);
     auto line = [](int letters, unsigned seed) {
@@ -374,8 +383,8 @@ TEST_F(Service, SameCandidatesThroughTheCloudAsLocally) {
 // and `hwr recog` prints through hwr.cloud.letter what it prints through hwr.local.letter.
 TEST_F(Service, HwrToolRecognisesThroughTheService) {
     const std::string ink = dir_.Write("L.raw", LetterBody());
-    const std::string sys = "serviceurl.hwr.cloud=" + service_->Url() + ",appkey=" +
-                            cloudd_test::kAppKey + ",devkey=" + cloudd_test::kDevKey;
+    const std::string sys = "serviceurl.hwr.cloud=" + service_->Url() +
+                            ",appkey=" + cloudd_test::kAppKey + ",devkey=" + cloudd_test::kDevKey;
     auto run = [](const std::string &command, int *status) {
         std::string out;
         FILE *p = popen(command.c_str(), "r");
@@ -392,17 +401,18 @@ TEST_F(Service, HwrToolRecognisesThroughTheService) {
                                       QV_SHIPPED_DATA_DIR + " --ink " + ink,
                                   &status);
     ASSERT_EQ(status, 0) << local;
-    const std::string cloud =
-        run(tool + " recog --capkey hwr.cloud.letter --ink " + ink + " --sys '" + sys + "'", &status);
+    const std::string cloud = run(
+        tool + " recog --capkey hwr.cloud.letter --ink " + ink + " --sys '" + sys + "'", &status);
     EXPECT_EQ(status, 0) << cloud;
     EXPECT_EQ(cloud, local);
     EXPECT_EQ(cloud.substr(0, 4), "1\tL\n");
     const std::string info = run(tool + " info --sys '" + sys + "'", &status);
     EXPECT_EQ(status, 0) << info;
     for (const char *key : {"hwr.cloud.letter", "hwr.cloud.gesture", "hwr.cloud.freewrite.english"})
-        EXPECT_TRUE(std::regex_search(info, std::regex(std::string(key) +
-                                                       R"( +ready +vra_hwr_cloud_recog )")))
-            << key << "\n" << info;
+        EXPECT_TRUE(std::regex_search(
+            info, std::regex(std::string(key) + R"( +ready +vra_hwr_cloud_recog )")))
+            << key << "\n"
+            << info;
 }
 
 }  // namespace

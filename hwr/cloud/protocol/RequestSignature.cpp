@@ -67,8 +67,8 @@ bool ParseRequestDate(std::string_view text, std::time_t *out) {
         !Digits(text, 11, 2, &hour) || !Digits(text, 14, 2, &minute) ||
         !Digits(text, 17, 2, &second))
         return false;
-    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
-        minute > 59 || second > 60)
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+        second > 60)
         return false;
     std::tm when{};
     when.tm_year = year - 1900;
