@@ -32,6 +32,16 @@ struct Service {
 
 Service *g_service = nullptr;
 
+// Free writing costs the recogniser one frame per unit of pen travel (bounding that is the
+// recogniser's business): its writings stay below 256 in both coordinates here, so that an input
+// takes milliseconds. Negative values (the markers) pass unchanged.
+void ShrinkForFreeWriting(std::string *body) {
+    for (size_t i = 0; i + 1 < body->size(); i += 2) {
+        if (((*body)[i + 1] & 0x80) == 0)
+            (*body)[i + 1] = 0;
+    }
+}
+
 std::map<std::string, std::string> SignedHeaders(const std::string &task) {
     const std::string date = cloudproto::RequestDateNow();
     std::map<std::string, std::string> h = {{"x-app-key", "app"},
@@ -56,6 +66,13 @@ std::string Take(std::string &rest, int lengthBytes) {
 }
 
 }  // namespace
+
+// The service keeps the kit's sessions open for the life of the process, as hwr-cloudd does; at
+// exit the tables that reach them are gone before the sanitizer's exit-time check, which would call
+// them lost. What one input leaks is still caught after that input.
+extern "C" const char *__lsan_default_options() {
+    return "leak_check_at_exit=0";
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     cloudd::SetLogLevel(0);
@@ -96,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     r.path = (flags & 0x20) ? "/Elsewhere" : (flags & 1) ? "/ConfirmResult" : "/Recognise";
     const std::string task = Take(rest, 1);
     r.body = Take(rest, 2);
+    if (task.find("freewrite") != std::string::npos)
+        ShrinkForFreeWriting(&r.body);
     if (flags & 2) {
         r.headers = SignedHeaders(task);
     } else {

@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "hwrbase/Utf.h"
+
 namespace hwrcloud {
 
 bool AnswerXml::Parse(const char *text) {
     doc_.Clear();
-    if (!text || !DepthWithin(text, kMaxDepth))
+    // TinyXML steps over a UTF-8 character by its lead byte's length, past the end of the text
+    // when the character is cut short: what is not UTF-8 is refused before it gets there.
+    if (!text || !hwrbase::IsValidUtf8(text) || !DepthWithin(text, kMaxDepth))
         return false;
     doc_.Parse(text, nullptr, TIXML_ENCODING_UTF8);
     return doc_.RootElement() != nullptr;

@@ -1,6 +1,8 @@
 // An XML answer of the cloud service, parsed with TinyXML (as UTF-8): the root element and the
-// text of its children by name. A document nested deeper than kMaxDepth is refused before TinyXML
-// sees it, since TinyXML parses elements recursively and a hostile answer could exhaust the stack.
+// text of its children by name. Two kinds of answer are refused before TinyXML sees them: text
+// that is not UTF-8 (TinyXML reads past the end of a cut-short character) and a document nested
+// deeper than kMaxDepth (TinyXML parses elements recursively; a hostile answer could exhaust the
+// stack).
 #pragma once
 
 #include <tinyxml.h>
@@ -13,7 +15,7 @@ class AnswerXml {
   public:
     static constexpr int kMaxDepth = 64;
 
-    // Parses a NUL-terminated text; false when there is no root element.
+    // Parses a NUL-terminated text; false when it is not UTF-8, too deep, or has no root element.
     bool Parse(const char *text);
     const TiXmlElement *Root() const { return doc_.RootElement(); }
 

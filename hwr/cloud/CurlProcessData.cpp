@@ -1,5 +1,7 @@
 #include "CurlProcessData.h"
 
+#include <dlfcn.h>
+
 #include <array>
 #include <mutex>
 
@@ -131,6 +133,14 @@ void CurlProcessData::SetHttpProxy(CURL *easy) {
                curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, s.proxyUser.c_str()));
     if (!s.proxyPassword.empty())
         report("******", curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, s.proxyPassword.c_str()));
+}
+
+void CurlProcessData::KeepLibcurlLoaded() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&curl_version), &info) && info.dli_fname) {
+        // The handle is dropped on purpose: RTLD_NODELETE is what is wanted of it.
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 void CurlProcessData::ReleaseShare() {

@@ -36,6 +36,11 @@ class CurlProcessData {
     static void ReleaseShare();
 
     static const CurlNetworkSettings &Settings();
+
+    // Keeps libcurl, and the libraries under it, loaded for the life of the process when this
+    // plug-in is unloaded: they keep process-wide state (OpenSSL, LDAP, SASL set-ups) that is not
+    // made to be unloaded and loaded again.
+    static void KeepLibcurlLoaded();
 };
 
 }  // namespace hwrcloud

@@ -44,6 +44,7 @@ int BuildTaskConfig(const qvcommon::ConfigAssistant &config, std::string *task) 
 }
 
 int HwrCloudEngine::LibraryInit(const qvcommon::ConfigAssistant &) {
+    CurlProcessData::KeepLibcurlLoaded();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     return 0;
 }

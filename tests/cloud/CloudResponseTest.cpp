@@ -1,6 +1,7 @@
 // The cloud plug-in's reading of the service's XML answers, without a network.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,26 @@ TEST(CloudOffsets, PiecesReadAsNumbersAndTruncated) {
     };
     for (const Row &r : rows)
         EXPECT_EQ(hwrcloud::ParseOffsets(r.text), r.values) << r.text;
+}
+
+// TinyXML steps over a UTF-8 character by its lead byte and reads past the end of a text whose
+// last character is cut short (found by fuzz_cloud_answer): such answers never reach it.
+TEST(CloudAnswerXml, AnswerThatIsNotUtf8IsRefusedBeforeTheXmlReader) {
+    const char *const answers[] = {
+        "<R><ResCode>Success</ResCode>\xe4",
+        ("<R><ResCode>succes\x13\x13\xff\xff\xff\xff\xff\xff\xff\x89>\x13s/</ResCode>"
+         "<Result_Token>t2\xde\xde\xde"),
+        "<R\xf0><ResCode>Success</ResCode></R\xf0>",
+        "<R><ResCode>Success\xc0\xaf</ResCode></R>",  // an overlong form
+    };
+    for (const char *a : answers) {
+        hwrcloud::AnswerXml xml;
+        EXPECT_FALSE(xml.Parse(a)) << a;
+        HwrResponse r;
+        EXPECT_FALSE(r.InitFromResponse(a, static_cast<int>(strlen(a))));
+    }
+    hwrcloud::AnswerXml xml;
+    EXPECT_TRUE(xml.Parse("<R><ResCode>\xe6\x88\x90\xe5\x8a\x9f</ResCode></R>"));
 }
 
 TEST(CloudAnswerXml, NestingDepthIsBoundedBeforeParsing) {
