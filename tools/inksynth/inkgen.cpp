@@ -37,23 +37,30 @@ const char kUsage[] =
     "  inkgen faces [--hershey DIR] [--hand-fonts DIR]\n"
     "      lists every face that can be had\n"
     "WRITERS: [--faces NAME[:WEIGHT],...] [--words FILE] [--mix lines|words] [--hershey DIR]\n"
-    "         [--hand-fonts DIR] [--long-loops P] [--rough-shapes P]\n"
+    "         [--hand-fonts DIR] [--long-loops P] [--rough-shapes P] [--hurried P]\n"
+    "         [--coarse-digitiser P]\n"
     "  --words FILE      \"word<TAB>count\" lines to draw texts from (default: random letters)\n"
     "  --mix words       single dictionary words as written (default lines: words and lines)\n"
     "  --hershey DIR     the Hershey fonts (default /usr/share/hershey-fonts)\n"
     "  --hand-fonts DIR  the npm registry's faces (default build/handfonts)\n"
     "  --long-loops P    a writer has long ascenders and descenders with chance P\n"
     "  --rough-shapes P  a writer's letters depart far from the faces, chance P\n"
+    "  --hurried P       a writer has a fast pen, with hooks where it lands and leaves, chance P\n"
+    "  --coarse-digitiser P  the writing comes from a low-resolution tablet (staircase steps),\n"
+    "                    chance P\n"
     "faces: futural (print), scripts (script letters one by one), cursive (joined); outline\n"
     "  fonts thinned to centre lines: dkg dkg-italic rufscript comicneue comicneue-italic\n"
     "  breip delphine stevehand dancingscript kristi klee kaushan yusei havana kiloji chancery\n"
-    "  seto lobster; capitals only: tomson humorsans bwlearn bwmentor; and those of\n"
+    "  seto lobster; capitals only: tomson humorsans bwlearn bwmentor; single-line fonts of\n"
+    "  inkscape: ems-allure ems-elfin ems-felix ems-nixish ems-nixish-italic ems-readability\n"
+    "  ems-readability-italic ems-tech; and those of\n"
     "  tools/inksynth/handfonts.txt once tools/inksynth/fetch-handfonts.sh DIR has fetched them\n";
 
 // The options of each command; WRITERS are those that choose the writers and texts.
 const std::vector<std::string> kFaceOptions = {"hershey", "hand-fonts"};
 const std::vector<std::string> kWriterOptions = {
-    "faces", "words", "mix", "hershey", "hand-fonts", "long-loops", "rough-shapes"};
+    "faces",      "words",        "mix",     "hershey",
+    "hand-fonts", "long-loops", "rough-shapes", "hurried", "coarse-digitiser"};
 
 std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string> &b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -111,6 +118,8 @@ struct Setup {
     TextMix mix;
     double longLoops = 0;
     double roughShapes = 0;
+    double hurried = 0;
+    double coarseDigitiser = 0;
     explicit Setup(const hwrtool::Args &a)
         : faces(a.Get("hershey", "/usr/share/hershey-fonts"),
                 a.Get("hand-fonts", FaceLibrary::kHandFontsDir)) {}
@@ -119,6 +128,8 @@ struct Setup {
         SampleMaker maker(choices, fallback, *texts, mix, seed);
         maker.SetLongLoops(float(longLoops));
         maker.SetRoughShapes(float(roughShapes));
+        maker.SetHurried(float(hurried));
+        maker.SetCoarseDigitiser(float(coarseDigitiser));
         return maker;
     }
 };
@@ -129,6 +140,8 @@ int Prepare(hwrtool::Args &a, Setup &s) {
     size_t mix = 0;
     if (!a.Real("long-loops", 0, 0, 1, &s.longLoops) ||
         !a.Real("rough-shapes", 0, 0, 1, &s.roughShapes) ||
+        !a.Real("hurried", 0, 0, 1, &s.hurried) ||
+        !a.Real("coarse-digitiser", 0, 0, 1, &s.coarseDigitiser) ||
         !a.Choice("mix", {"lines", "words"}, 0, &mix))
         return ValueError(a);
     std::string err;

@@ -42,6 +42,8 @@ const char kUsage[] =
     "                [--long-loops P]  (chance of a writer with long ascenders and descenders)\n"
     "                [--rough-shapes P]  (chance of a writer whose letters depart far from the\n"
     "                faces)\n"
+    "                [--hurried P]  (chance of a writer with a fast pen and hooks)\n"
+    "                [--coarse-digitiser P]  (chance of writing from a low-resolution tablet)\n"
     "  v7train eval --weights FILE --set DIR [--limit N] [--show N]\n"
     "      best-path CER of a weight section (or of the weights in a .dct) on a data set\n";
 
@@ -51,7 +53,7 @@ const std::map<std::string, hwrtool::ArgSpec> &Commands() {
          {{"state",     "words",      "faces",       "seed",       "val",      "val-every",
            "val-limit", "minutes",    "batch",       "lr",         "lr-final", "decay-from",
            "decay-to",  "hershey",    "hand-fonts",  "reset-best", "threads",  "curriculum",
-           "init",      "long-loops", "rough-shapes"},
+           "init",      "long-loops", "rough-shapes", "hurried", "coarse-digitiser"},
           {},
           {},
           0}},
@@ -66,7 +68,7 @@ struct TrainOptions {
     uint64_t seed = 1, decayFrom = 0, decayTo = 0, valLimit = 300, curriculum = 30000;
     int batch = 8;
     double lr = 0.001, lrFinal = 0.001, minutes = 0, valEvery = 600;
-    double longLoops = 0, roughShapes = 0;
+    double longLoops = 0, roughShapes = 0, hurried = 0, coarseDigitiser = 0;
     bool autoThreads = false;  // two threads only while the rest of the machine is quiet
     int threads = 1;
     bool resetBest = false;
@@ -88,6 +90,8 @@ bool ReadTrainOptions(hwrtool::Args &a, TrainOptions *o, std::string *error) {
         !a.Integer("curriculum", o->curriculum, uint64_t(0), kMany, &o->curriculum) ||
         !a.Real("long-loops", 0, 0, 1, &o->longLoops) ||
         !a.Real("rough-shapes", 0, 0, 1, &o->roughShapes) ||
+        !a.Real("hurried", 0, 0, 1, &o->hurried) ||
+        !a.Real("coarse-digitiser", 0, 0, 1, &o->coarseDigitiser) ||
         !a.Choice("reset-best", {"yes", "no"}, 1, &resetBest)) {
         *error = a.error().Describe();
         return false;
@@ -138,6 +142,8 @@ int Train(hwrtool::Args &a) {
     inksynth::SampleMaker maker(choices, fallback, *texts, inksynth::TextMix{}, o.seed);
     maker.SetLongLoops(float(o.longLoops));
     maker.SetRoughShapes(float(o.roughShapes));
+    maker.SetHurried(float(o.hurried));
+    maker.SetCoarseDigitiser(float(o.coarseDigitiser));
     const TrainingSamples samples(maker, o.curriculum);
     std::vector<ValidationSet> vals;
     for (const std::string &dir : hwrbase::Tokenize(a.Get("val"), ",")) {

@@ -200,4 +200,108 @@ void BreakStrokes(PenPaths &ink, float p, Random &rng) {
     ink.strokes = std::move(out);
 }
 
+namespace {
+
+// A short curved hook from `from` heading along `dir` (unit), bending by `turn` radians.
+Stroke Hook(Point from, Point dir, float length, float turn) {
+    Stroke h;
+    const int n = 4;
+    float a = std::atan2(dir.y, dir.x);
+    Point p = from;
+    for (int i = 0; i < n; ++i) {
+        a += turn / n;
+        p = {p.x + std::cos(a) * length / n, p.y + std::sin(a) * length / n};
+        h.push_back(p);
+    }
+    return h;
+}
+
+}  // namespace
+
+void AddHooks(PenPaths &ink, float p, float size, Random &rng) {
+    if (p <= 0 || size <= 0)
+        return;
+    for (Stroke &s : ink.strokes) {
+        if (s.size() < 3 || PathLength(s) < 2 * size)
+            continue;
+        if (rng.Chance(p)) {
+            // Drawn backwards from the start: the pen came in along the reversed hook.
+            Point a = s[0], b = s[std::min<size_t>(2, s.size() - 1)];
+            const float d = Dist(a, b);
+            if (d > 1e-3f) {
+                Point back{(a.x - b.x) / d, (a.y - b.y) / d};
+                const float turn = float(rng.Uniform(1.2, 2.4)) * (rng.Chance(0.5) ? 1 : -1);
+                Stroke h = Hook(a, back, size * float(rng.Uniform(0.5, 1.0)), turn);
+                std::reverse(h.begin(), h.end());
+                s.insert(s.begin(), h.begin(), h.end());
+            }
+        }
+        if (rng.Chance(p)) {
+            Point a = s.back(), b = s[s.size() - std::min<size_t>(3, s.size())];
+            const float d = Dist(b, a);
+            if (d > 1e-3f) {
+                Point on{(a.x - b.x) / d, (a.y - b.y) / d};
+                const float turn = float(rng.Uniform(1.0, 2.6)) * (rng.Chance(0.5) ? 1 : -1);
+                Stroke h = Hook(a, on, size * float(rng.Uniform(0.4, 1.0)), turn);
+                s.insert(s.end(), h.begin(), h.end());
+            }
+        }
+    }
+}
+
+void Staircase(PenPaths &ink, float cell, Random &rng) {
+    if (cell <= 0)
+        return;
+    const float ox = float(rng.Uniform(0, cell)), oy = float(rng.Uniform(0, cell));
+    const bool xFirst = rng.Chance(0.5);
+    for (Stroke &s : ink.strokes) {
+        if (s.empty())
+            continue;
+        Stroke out;
+        auto snap = [&](Point p) {
+            return Point{std::round((p.x - ox) / cell) * cell + ox,
+                         std::round((p.y - oy) / cell) * cell + oy};
+        };
+        auto emit = [&](Point q) {
+            if (out.empty()) {
+                out.push_back(q);
+                return;
+            }
+            const Point last = out.back();
+            if (last.x == q.x && last.y == q.y)
+                return;
+            // One cell at a time, along x or y only.
+            Point at = last;
+            while (at.x != q.x || at.y != q.y) {
+                const float dx = q.x - at.x, dy = q.y - at.y;
+                const bool moveX = std::fabs(dx) > 0.5f * cell &&
+                                   (std::fabs(dy) <= 0.5f * cell ||
+                                    (xFirst ? std::fabs(dx) >= std::fabs(dy)
+                                            : std::fabs(dx) > std::fabs(dy)));
+                if (moveX)
+                    at.x = std::fabs(dx) <= cell ? q.x : at.x + (dx > 0 ? cell : -cell);
+                else if (std::fabs(dy) > 0.5f * cell)
+                    at.y = std::fabs(dy) <= cell ? q.y : at.y + (dy > 0 ? cell : -cell);
+                else
+                    at = q;
+                out.push_back(at);
+            }
+        };
+        // Dense enough that the pen passes every cell it crosses.
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (i > 0) {
+                const float d = Dist(s[i - 1], s[i]);
+                const int n = std::max(1, int(std::ceil(d / (0.5f * cell))));
+                for (int k = 1; k < n; ++k) {
+                    const float t = float(k) / float(n);
+                    emit(snap({s[i - 1].x + t * (s[i].x - s[i - 1].x),
+                               s[i - 1].y + t * (s[i].y - s[i - 1].y)}));
+                }
+            }
+            emit(snap(s[i]));
+        }
+        s = std::move(out);
+    }
+}
+
 }  // namespace inksynth

@@ -57,6 +57,19 @@ constexpr FaceSource kOutlineFaces[] = {
     {"bwmentor", "opentype/bwht/BecauseWeMentor-Regular.otf", false, true},
 };
 
+// Single-line fonts drawn from handwriting (inkscape's SVG fonts, SIL OFL): true pen paths,
+// no thinning. The geometric EMS Osmotron is left out: nobody writes like it.
+constexpr FaceSource kSvgFaces[] = {
+    {"ems-allure", "EMSAllure.svg", false},  // a joined script hand
+    {"ems-elfin", "EMSElfin.svg", false},
+    {"ems-felix", "EMSFelix.svg", false},    // a calligraphic italic hand
+    {"ems-nixish", "EMSNixish.svg", false},
+    {"ems-nixish-italic", "EMSNixishItalic.svg", false},
+    {"ems-readability", "EMSReadability.svg", false},
+    {"ems-readability-italic", "EMSReadabilityItalic.svg", false},
+    {"ems-tech", "EMSTech.svg", false},      // a print hand
+};
+
 // Rendering size of outline glyphs: fine enough for the thinning to keep thin strokes whole.
 constexpr int kOutlinePixels = 72;
 
@@ -88,6 +101,8 @@ std::vector<std::string> FaceLibrary::KnownNames() const {
     for (const FaceSource &f : kHersheyFaces)
         names.push_back(f.name);
     for (const FaceSource &f : kOutlineFaces)
+        names.push_back(f.name);
+    for (const FaceSource &f : kSvgFaces)
         names.push_back(f.name);
     for (const HandFont &f : HandFonts())
         names.push_back(f.name);
@@ -123,6 +138,17 @@ const StrokeFace *FaceLibrary::Get(const std::string &name, std::string *error) 
     for (const FaceSource &src : kOutlineFaces)
         if (name == src.name)
             return LoadOutline(name, fontsDir_ + "/" + src.file, src.capitalsOnly, error);
+    for (const FaceSource &src : kSvgFaces) {
+        if (name != src.name)
+            continue;
+        auto face = LoadSvgFace(svgFontsDir_ + "/" + src.file, error);
+        if (!face)
+            return nullptr;
+        face->name = name;
+        face->joined = src.joined;
+        faces_.push_back(std::make_unique<StrokeFace>(std::move(*face)));
+        return faces_.back().get();
+    }
     for (const HandFont &f : HandFonts())
         if (name == f.name)
             return LoadOutline(name, handFontsDir_ + "/" + name + ".woff", f.capitalsOnly, error);
@@ -176,6 +202,16 @@ Hand SampleMaker::DrawWriter(uint64_t index, Random &rng, Sample *s) const {
         Random rough(Mix(Mix(seed_ ^ 0x726f756768ULL) ^ index));
         if (rough.Chance(roughShapes_))
             s->style.RoughenShapes(rough);
+    }
+    if (hurried_ > 0) {
+        Random hurry(Mix(Mix(seed_ ^ 0x6875727279ULL) ^ index));
+        if (hurry.Chance(hurried_))
+            s->style.Hurry(hurry);
+    }
+    if (coarseDigitiser_ > 0) {
+        Random grid(Mix(Mix(seed_ ^ 0x67726964ULL) ^ index));
+        if (grid.Chance(coarseDigitiser_))
+            s->style.UseCoarseDigitiser(grid);
     }
     std::vector<Hand::Source> sources;
     for (const FaceChoice &f : faces_)

@@ -50,17 +50,32 @@ void WriterStyle::RoughenShapes(Random &rng) {
     mixFaces = float(rng.Uniform(0.25, 0.6));
 }
 
+void WriterStyle::Hurry(Random &rng) {
+    penStep *= float(rng.Uniform(1.3, 2.6));
+    rounding = std::min(1.0f, rounding + float(rng.Uniform(0.2, 0.5)));
+    slowdown = float(rng.Uniform(0.0, 0.35));
+    hooks = float(rng.Uniform(0.15, 0.6));
+    slantDeg += float(rng.Uniform(0, 8));
+    letterJitter = std::min(1.3f, letterJitter + float(rng.Uniform(0.1, 0.4)));
+    connect = std::max(connect, float(rng.Uniform(0.3, 0.9)));
+    liftMerge = std::max(liftMerge, float(rng.Uniform(0.2, 0.7)));
+}
+
+void WriterStyle::UseCoarseDigitiser(Random &rng) {
+    staircase = std::max(1.0f, xHeight / float(rng.Uniform(6, 16)));
+}
+
 std::string WriterStyle::Describe() const {
-    char buf[512];
+    char buf[640];
     std::snprintf(buf, sizeof buf,
                   "xh=%.1f slant=%.1f width=%.2f gap=%.2f word=%.2f asc=%.2f desc=%.2f "
                   "base=%.2f/%.1f angle=%.1f jitter=%.2f elastic=%.3f tremor=%.2f step=%.1f "
                   "slow=%.2f round=%.2f lift=%.2f break=%.2f delay=%.2f reverse=%.2f shape=%.2f "
-                  "mix=%.2f reorder=%.2f merge=%.2f connect=%.2f",
+                  "mix=%.2f reorder=%.2f merge=%.2f connect=%.2f hooks=%.2f stair=%.1f",
                   xHeight, slantDeg, widthScale, letterGap, wordGap, ascender, descender,
                   baselineAmp, baselineWave, lineAngleDeg, letterJitter, elastic, tremor, penStep,
                   slowdown, rounding, joinLift, strokeBreak, delayMarks, reverse, shapeVariation,
-                  mixFaces, reorderStrokes, liftMerge, connect);
+                  mixFaces, reorderStrokes, liftMerge, connect, hooks, staircase);
     return buf;
 }
 

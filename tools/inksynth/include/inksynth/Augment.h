@@ -35,6 +35,14 @@ void AddTremor(PenPaths &ink, float sd, Random &rng);
 // cut in two, the second part starting a little off where the first ended.
 void BreakStrokes(PenPaths &ink, float p, Random &rng);
 
+// With chance `p` at each end of a stroke of enough length, a hook: the pen lands a little
+// off and swings into the stroke, or swings off it as it leaves, `size` long (ink units).
+void AddHooks(PenPaths &ink, float p, float size, Random &rng);
+
+// A low-resolution digitiser: every point snaps to a grid of `cell` units and the pen moves
+// from one cell to the next in horizontal and vertical steps only (a staircase).
+void Staircase(PenPaths &ink, float cell, Random &rng);
+
 // Path length of a stroke.
 float PathLength(const Stroke &stroke);
 

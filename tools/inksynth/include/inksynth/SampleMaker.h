@@ -19,17 +19,21 @@ namespace inksynth {
 // The faces the synthesiser knows, by name: Hershey faces ("futural" print, "scripts" script
 // letters written one by one, "cursive" the same letters joined) found in `hersheyDir`,
 // handwriting outline fonts of Debian's packages ("dkg", "rufscript", "comicneue", ...) under
-// `fontsDir`, and the npm registry's handwriting faces that tools/inksynth/fetch-handfonts.sh
+// `fontsDir`, the single-line SVG fonts drawn from handwriting ("ems-tech", "ems-allure", ...)
+// in `svgFontsDir` (Debian's inkscape), and the npm registry's handwriting faces that tools/inksynth/fetch-handfonts.sh
 // put into `handFontsDir` (named in its handfonts.txt). Each sample's writer forms letters
 // mostly as one face does, some as others (see Hand).
 class FaceLibrary {
   public:
     static constexpr const char *kHandFontsDir = "build/handfonts";
+    static constexpr const char *kSvgFontsDir = "/usr/share/inkscape/extensions/svg_fonts";
     explicit FaceLibrary(std::string hersheyDir, std::string handFontsDir = kHandFontsDir,
-                         std::string fontsDir = "/usr/share/fonts")
+                         std::string fontsDir = "/usr/share/fonts",
+                         std::string svgFontsDir = kSvgFontsDir)
         : hersheyDir_(std::move(hersheyDir)),
           handFontsDir_(std::move(handFontsDir)),
-          fontsDir_(std::move(fontsDir)) {}
+          fontsDir_(std::move(fontsDir)),
+          svgFontsDir_(std::move(svgFontsDir)) {}
     // Loads (once) and returns the face; null with `error` set when it cannot be had.
     const StrokeFace *Get(const std::string &name, std::string *error);
     // The built-in names, then those of handFontsDir's list (none when it has no list).
@@ -44,7 +48,7 @@ class FaceLibrary {
     std::vector<HandFont> HandFonts() const;
     const StrokeFace *LoadOutline(const std::string &name, const std::string &path,
                                   bool capitalsOnly, std::string *error);
-    std::string hersheyDir_, handFontsDir_, fontsDir_;
+    std::string hersheyDir_, handFontsDir_, fontsDir_, svgFontsDir_;
     std::vector<std::unique_ptr<StrokeFace>> faces_;
 };
 
@@ -92,6 +96,11 @@ class SampleMaker {
     // Chance that a sample's writer has rough letter shapes (WriterStyle::RoughenShapes), with
     // a random source of its own as for long loops.
     void SetRoughShapes(float chance) { roughShapes_ = chance; }
+    // Chance that a sample's writer is hurried (WriterStyle::Hurry: pen speed, hooks), and that
+    // the writing comes from a coarse digitiser (WriterStyle::UseCoarseDigitiser: staircase
+    // steps); each with a random source of its own as for long loops.
+    void SetHurried(float chance) { hurried_ = chance; }
+    void SetCoarseDigitiser(float chance) { coarseDigitiser_ = chance; }
 
   private:
     // Sample index's writer and hand, drawn from `rng` in the order every sample draws them.
@@ -104,6 +113,8 @@ class SampleMaker {
     uint64_t seed_;
     float longLoops_ = 0;
     float roughShapes_ = 0;
+    float hurried_ = 0;
+    float coarseDigitiser_ = 0;
 };
 
 // The faces of a "NAME[:WEIGHT],..." list, as the tools take it (weight 1 when absent; empty

@@ -35,6 +35,9 @@ struct WriterStyle {
     float reorderStrokes = 0;  // chance that a letter's strokes are written in another order
     float liftMerge = 0;       // chance that strokes that meet are drawn without a lift
     float connect = 0;         // chance that print letters are linked by a connecting stroke
+    // Pen dynamics and the tablet (0 = off; see Hurry and UseCoarseDigitiser):
+    float hooks = 0;      // chance that a stroke starts or ends with a small hook
+    float staircase = 0;  // the tablet's grid in pixels: strokes become steps along x and y
 
     // A writer drawn at random; `tidy` in [0, 1] narrows every spread towards neat writing.
     static WriterStyle Draw(Random &rng, float tidy = 0);
@@ -48,6 +51,13 @@ struct WriterStyle {
     // Real writers' letter forms are not any font's; these teach the network shapes between
     // and beyond the faces.
     void RoughenShapes(Random &rng);
+    // Turns the writer into a hurried one: a faster pen (fewer, farther samples, rounder
+    // corners, slower only in the tightest turns), hooks where the pen lands and leaves, a lower
+    // and flatter hand.
+    void Hurry(Random &rng);
+    // Puts the writer on a low-resolution digitiser: points snap to a grid of 1/6 to 1/16 of
+    // the x-height and every move between them is a horizontal or vertical step.
+    void UseCoarseDigitiser(Random &rng);
     std::string Describe() const;
 };
 
