@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -80,6 +81,72 @@ TEST(StrokeFaceTest, RefusesBrokenFiles) {
         std::string err;
         EXPECT_FALSE(ParseHersheyFace(c.text, &err)) << c.what;
         EXPECT_FALSE(err.empty()) << c.what;
+    }
+}
+
+// A single-line SVG font as inkscape ships them: y up, advances per glyph or from the font,
+// absolute M, L and C paths, characters as references where XML wants them.
+static std::string TinySvgFace(const std::string &extraGlyph = "") {
+    return R"(<?xml version="1.0"?><svg><defs><font id="T" horiz-adv-x="500">
+<font-face units-per-em="1000" ascent="800" descent="-200" x-height="300"/>
+<missing-glyph horiz-adv-x="500" />
+<glyph unicode=" " glyph-name="space" horiz-adv-x="300" />
+<glyph unicode="H" glyph-name="H" horiz-adv-x="600" d="M 100 0 L 100 600 M 500 0 L 500 600 M 100 300 L 500 300" />
+<glyph unicode="u" glyph-name="u" d="M 100 300 L 100 100 C 100 0 300 0 300 100 L 300 300" />
+<glyph unicode="x" glyph-name="x" d="M 0 0 L 300 300 M 0 300 L 300 0" />
+<glyph unicode="&#x22;" glyph-name="quotedbl" horiz-adv-x="200" d="M 50 700 L 50 600 M 150 700 L 150 600" />
+<glyph unicode="&amp;" glyph-name="ampersand" d="M 0 0 L 10 10" />
+<glyph unicode="&#xe9;" glyph-name="eacute" d="M 0 0 L 10 10" />
+<glyph unicode="fi" glyph-name="fi" d="M 0 0 L 10 10" />
+)" + extraGlyph + "</font></defs></svg>";
+}
+
+TEST(StrokeFaceTest, ReadsSingleLineSvgGlyphsAsPenPaths) {
+    std::string err;
+    auto face = ParseSvgFace(TinySvgFace(), &err);
+    ASSERT_TRUE(face) << err;
+    const Glyph *h = face->Find('H');
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->left, 0);
+    EXPECT_EQ(h->right, 600);
+    ASSERT_EQ(h->strokes.size(), 3u);
+    // y turned down: the stem is drawn from the baseline up.
+    EXPECT_EQ(h->strokes[0].front().y, 0);
+    EXPECT_EQ(h->strokes[0].back().y, -600);
+    // The curve of 'u' is flattened between its ends, which stay where the path puts them;
+    // the font's advance serves a glyph without its own.
+    const Glyph *u = face->Find('u');
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->right, 500);
+    ASSERT_EQ(u->strokes.size(), 1u);
+    EXPECT_GT(u->strokes[0].size(), 6u);
+    EXPECT_EQ(u->strokes[0].back().x, 300);
+    EXPECT_EQ(u->strokes[0].back().y, -300);
+    float lowest = -1000;
+    for (const Point &p : u->strokes[0])
+        lowest = std::max(lowest, p.y);
+    EXPECT_NEAR(lowest, -25, 0.5);  // the bottom of the bowl: 3/4 of the way to the control points
+    EXPECT_EQ(face->baseline, 0);
+    EXPECT_EQ(face->xTop, -300);
+    EXPECT_EQ(face->capTop, -600);
+    EXPECT_EQ(face->Find('"')->strokes.size(), 2u);
+    EXPECT_NE(face->Find('&'), nullptr);
+    EXPECT_EQ(face->Find(' ')->strokes.size(), 0u);
+    EXPECT_EQ(face->Find('f'), nullptr);  // "fi" is no one character
+    struct Case {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"relative path", TinySvgFace(R"(<glyph unicode="a" d="m 0 0 l 10 10" />)")},
+        {"quadratic path", TinySvgFace(R"(<glyph unicode="a" d="M 0 0 Q 5 5 10 10" />)")},
+        {"number missing", TinySvgFace(R"(<glyph unicode="a" d="M 0 0 L 10" />)")},
+        {"no glyphs", "<svg><font></font></svg>"},
+        {"no 'H'", "<svg><glyph unicode=\"x\" d=\"M 0 0 L 1 1\"/></svg>"},
+    };
+    for (const Case &c : cases) {
+        std::string why;
+        EXPECT_FALSE(ParseSvgFace(c.text, &why)) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
     }
 }
 
@@ -173,6 +240,40 @@ TEST(SampleMakerTest, WriterOptionsLeaveOtherSamplesAsTheyWereAndChangeOnlyTheir
     }
 }
 
+TEST(SampleMakerTest, HurriedAndCoarseDigitiserWritersChangeOnlyTheirOwnSamples) {
+    std::string err;
+    auto face = ParseHersheyFace(TinyFace(), &err);
+    ASSERT_TRUE(face) << err;
+    TextSampler words = TextSampler::FromWords({"Hux", "Hix"}, {1, 1}, 0.6f);
+    SampleMaker plain({{&*face, 1}}, nullptr, words, TextMix{}, 7);
+    SampleMaker off({{&*face, 1}}, nullptr, words, TextMix{}, 7);
+    off.SetHurried(0);
+    off.SetCoarseDigitiser(0);
+    SampleMaker hurried({{&*face, 1}}, nullptr, words, TextMix{}, 7);
+    hurried.SetHurried(1);
+    SampleMaker coarse({{&*face, 1}}, nullptr, words, TextMix{}, 7);
+    coarse.SetCoarseDigitiser(1);
+    for (uint64_t i = 0; i < 5; ++i) {
+        Sample a = plain.Make(i), b = off.Make(i), c = hurried.Make(i), d = coarse.Make(i);
+        EXPECT_EQ(ToRawStrokes(a.ink), ToRawStrokes(b.ink));
+        EXPECT_EQ(a.text, c.text);
+        EXPECT_EQ(a.text, d.text);
+        EXPECT_EQ(a.style.xHeight, c.style.xHeight);
+        EXPECT_GT(c.style.penStep, a.style.penStep);
+        EXPECT_GT(c.style.hooks, 0.0f);
+        EXPECT_EQ(c.style.staircase, 0.0f);
+        EXPECT_EQ(d.style.hooks, 0.0f);
+        EXPECT_GE(d.style.staircase, d.style.xHeight / 16 - 1e-4f);
+        EXPECT_LE(d.style.staircase, std::max(1.0f, d.style.xHeight / 6) + 1e-4f);
+        // A coarse tablet's pen moves along one axis at a time.
+        const hwrtool::Ink ink = ToInk(d.ink);
+        for (const auto &stroke : ink.strokes)
+            for (size_t k = 1; k < stroke.size(); ++k)
+                EXPECT_TRUE(stroke[k].x == stroke[k - 1].x || stroke[k].y == stroke[k - 1].y)
+                    << i;
+    }
+}
+
 // A folder of fetched hand fonts: handfonts.txt and NAME.woff files. Any outline font serves
 // as the file (FreeType reads it by its contents); DejaVu Sans comes with fonts-dejavu-core.
 static std::string HandFontsFolder() {
@@ -216,6 +317,24 @@ TEST(FaceLibraryTest, HandFontsComeFromTheFolderListWithTheirCapitalsMark) {
 }
 
 // The tools' --faces lists: a typing slip must stop the tool, not train on weight 0.
+TEST(FaceLibraryTest, SingleLineSvgFacesComeFromTheirFolder) {
+    const std::string dir = ::testing::TempDir() + "/svgfonts";
+    ::mkdir(dir.c_str(), 0777);
+    std::ofstream(dir + "/EMSTech.svg") << TinySvgFace();
+    FaceLibrary faces("/nonexistent-hershey", "/nonexistent-hand", "/nonexistent-fonts", dir);
+    std::string err;
+    const StrokeFace *tech = faces.Get("ems-tech", &err);
+    ASSERT_NE(tech, nullptr) << err;
+    EXPECT_EQ(tech->name, "ems-tech");
+    EXPECT_FALSE(tech->capitalsOnly);
+    EXPECT_EQ(faces.Get("ems-tech", &err), tech);  // loaded once
+    EXPECT_EQ(faces.Get("ems-felix", &err), nullptr);
+    EXPECT_NE(err.find(dir + "/EMSFelix.svg"), std::string::npos) << err;
+    const std::vector<std::string> names = faces.KnownNames();
+    for (const char *name : {"ems-tech", "ems-felix", "ems-allure"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+}
+
 TEST(FaceLibraryTest, FaceMixListsTakeNamesAndWeightsAndRefuseSlips) {
     FaceLibrary faces("/nonexistent-hershey", HandFontsFolder());
     std::vector<SampleMaker::FaceChoice> mix;
@@ -392,6 +511,61 @@ TEST(AugmentTest, PenSpeedSamplingFollowsTheStepAndKeepsTheEnds) {
     slow.strokes = {{{0, 0}, {100, 0}}};
     ResampleByPenSpeed(slow, 2, 0, rng);
     EXPECT_GT(slow.strokes[0].size(), s.size());
+}
+
+// A coarse digitiser: every point on the grid, every move one step along x or along y, and
+// the stroke still runs from where it began to where it ended.
+TEST(AugmentTest, StaircaseStepsAlongOneAxisOnTheGrid) {
+    for (float cell : {1.0f, 3.0f, 7.5f}) {
+        PenPaths ink;
+        ink.strokes = {{{10, 10}, {70, 40}, {75, 90}}, {{5, 5}}};
+        Random rng(11);
+        Staircase(ink, cell, rng);
+        ASSERT_EQ(ink.strokes.size(), 2u) << cell;
+        EXPECT_EQ(ink.strokes[1].size(), 1u) << cell;
+        const Stroke &s = ink.strokes[0];
+        ASSERT_GT(s.size(), 2u) << cell;
+        EXPECT_LE(std::hypot(s.front().x - 10, s.front().y - 10), cell) << cell;
+        EXPECT_LE(std::hypot(s.back().x - 75, s.back().y - 90), cell) << cell;
+        for (size_t k = 1; k < s.size(); ++k) {
+            const float dx = std::fabs(s[k].x - s[k - 1].x), dy = std::fabs(s[k].y - s[k - 1].y);
+            EXPECT_TRUE((dx == 0) != (dy == 0)) << cell << " at " << k;
+            EXPECT_NEAR(dx + dy, cell, 1e-3f) << cell << " at " << k;
+            const float gx = (s[k].x - s[0].x) / cell, gy = (s[k].y - s[0].y) / cell;
+            EXPECT_NEAR(gx, std::round(gx), 1e-3f) << cell;
+            EXPECT_NEAR(gy, std::round(gy), 1e-3f) << cell;
+        }
+    }
+    PenPaths same;
+    same.strokes = {{{1.3f, 2.7f}, {9, 9}}};
+    Random rng(1);
+    Staircase(same, 0, rng);
+    EXPECT_EQ(same.strokes[0][0].x, 1.3f);
+}
+
+// Hooks grow a stroke at its ends by a short turn and leave the rest of it as it was.
+TEST(AugmentTest, HooksAddAShortTurnWhereThePenLandsAndLeaves) {
+    PenPaths ink;
+    ink.strokes = {{{0, 0}, {20, 0}, {40, 0}, {60, 0}}, {{0, 10}, {1, 10}}};
+    const Stroke before = ink.strokes[0];
+    Random rng(3);
+    AddHooks(ink, 1, 6, rng);
+    const Stroke &s = ink.strokes[0];
+    ASSERT_GT(s.size(), before.size() + 2);
+    // The original points, in order, somewhere inside.
+    size_t at = 0;
+    while (at < s.size() && !(s[at].x == 0 && s[at].y == 0))
+        ++at;
+    ASSERT_LT(at + before.size(), s.size() + 1);
+    EXPECT_GT(at, 0u);
+    for (size_t k = 0; k < before.size(); ++k) {
+        EXPECT_EQ(s[at + k].x, before[k].x);
+        EXPECT_EQ(s[at + k].y, before[k].y);
+    }
+    EXPECT_GT(s.size(), at + before.size());
+    EXPECT_LE(PathLength(s) - PathLength(before), 12.001f);
+    // Too short a stroke for a hook keeps its shape.
+    EXPECT_EQ(ink.strokes[1].size(), 2u);
 }
 
 TEST(AugmentTest, ShearLeansTopsToTheRight) {

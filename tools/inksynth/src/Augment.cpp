@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace inksynth {
 
@@ -257,34 +260,24 @@ void Staircase(PenPaths &ink, float cell, Random &rng) {
     for (Stroke &s : ink.strokes) {
         if (s.empty())
             continue;
-        Stroke out;
-        auto snap = [&](Point p) {
-            return Point{std::round((p.x - ox) / cell) * cell + ox,
-                         std::round((p.y - oy) / cell) * cell + oy};
-        };
-        auto emit = [&](Point q) {
-            if (out.empty()) {
-                out.push_back(q);
+        // In whole cells, so that every step is exactly one.
+        std::vector<std::pair<long, long>> cells;
+        auto emit = [&](Point p) {
+            const long gx = std::lround((p.x - ox) / cell), gy = std::lround((p.y - oy) / cell);
+            if (cells.empty()) {
+                cells.push_back({gx, gy});
                 return;
             }
-            const Point last = out.back();
-            if (last.x == q.x && last.y == q.y)
-                return;
-            // One cell at a time, along x or y only.
-            Point at = last;
-            while (at.x != q.x || at.y != q.y) {
-                const float dx = q.x - at.x, dy = q.y - at.y;
-                const bool moveX = std::fabs(dx) > 0.5f * cell &&
-                                   (std::fabs(dy) <= 0.5f * cell ||
-                                    (xFirst ? std::fabs(dx) >= std::fabs(dy)
-                                            : std::fabs(dx) > std::fabs(dy)));
+            auto [x, y] = cells.back();
+            while (x != gx || y != gy) {
+                const long dx = gx - x, dy = gy - y;
+                const bool moveX = dy == 0 || (dx != 0 && (xFirst ? std::labs(dx) >= std::labs(dy)
+                                                                  : std::labs(dx) > std::labs(dy)));
                 if (moveX)
-                    at.x = std::fabs(dx) <= cell ? q.x : at.x + (dx > 0 ? cell : -cell);
-                else if (std::fabs(dy) > 0.5f * cell)
-                    at.y = std::fabs(dy) <= cell ? q.y : at.y + (dy > 0 ? cell : -cell);
+                    x += dx > 0 ? 1 : -1;
                 else
-                    at = q;
-                out.push_back(at);
+                    y += dy > 0 ? 1 : -1;
+                cells.push_back({x, y});
             }
         };
         // Dense enough that the pen passes every cell it crosses.
@@ -294,12 +287,16 @@ void Staircase(PenPaths &ink, float cell, Random &rng) {
                 const int n = std::max(1, int(std::ceil(d / (0.5f * cell))));
                 for (int k = 1; k < n; ++k) {
                     const float t = float(k) / float(n);
-                    emit(snap({s[i - 1].x + t * (s[i].x - s[i - 1].x),
-                               s[i - 1].y + t * (s[i].y - s[i - 1].y)}));
+                    emit({s[i - 1].x + t * (s[i].x - s[i - 1].x),
+                          s[i - 1].y + t * (s[i].y - s[i - 1].y)});
                 }
             }
-            emit(snap(s[i]));
+            emit(s[i]);
         }
+        Stroke out;
+        out.reserve(cells.size());
+        for (auto [x, y] : cells)
+            out.push_back({float(x) * cell + ox, float(y) * cell + oy});
         s = std::move(out);
     }
 }
