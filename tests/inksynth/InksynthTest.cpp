@@ -98,7 +98,8 @@ static std::string TinySvgFace(const std::string &extraGlyph = "") {
 <glyph unicode="&amp;" glyph-name="ampersand" d="M 0 0 L 10 10" />
 <glyph unicode="&#xe9;" glyph-name="eacute" d="M 0 0 L 10 10" />
 <glyph unicode="fi" glyph-name="fi" d="M 0 0 L 10 10" />
-)" + extraGlyph + "</font></defs></svg>";
+)" + extraGlyph +
+           "</font></defs></svg>";
 }
 
 TEST(StrokeFaceTest, ReadsSingleLineSvgGlyphsAsPenPaths) {
@@ -269,8 +270,7 @@ TEST(SampleMakerTest, HurriedAndCoarseDigitiserWritersChangeOnlyTheirOwnSamples)
         const hwrtool::Ink ink = ToInk(d.ink);
         for (const auto &stroke : ink.strokes)
             for (size_t k = 1; k < stroke.size(); ++k)
-                EXPECT_TRUE(stroke[k].x == stroke[k - 1].x || stroke[k].y == stroke[k - 1].y)
-                    << i;
+                EXPECT_TRUE(stroke[k].x == stroke[k - 1].x || stroke[k].y == stroke[k - 1].y) << i;
     }
 }
 

@@ -58,9 +58,9 @@ const char kUsage[] =
 
 // The options of each command; WRITERS are those that choose the writers and texts.
 const std::vector<std::string> kFaceOptions = {"hershey", "hand-fonts"};
-const std::vector<std::string> kWriterOptions = {
-    "faces",      "words",        "mix",     "hershey",
-    "hand-fonts", "long-loops", "rough-shapes", "hurried", "coarse-digitiser"};
+const std::vector<std::string> kWriterOptions = {"faces",        "words",      "mix",
+                                                 "hershey",      "hand-fonts", "long-loops",
+                                                 "rough-shapes", "hurried",    "coarse-digitiser"};
 
 std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string> &b) {
     a.insert(a.end(), b.begin(), b.end());

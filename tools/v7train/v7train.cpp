@@ -50,10 +50,11 @@ const char kUsage[] =
 const std::map<std::string, hwrtool::ArgSpec> &Commands() {
     static const std::map<std::string, hwrtool::ArgSpec> commands = {
         {"train",
-         {{"state",     "words",      "faces",       "seed",       "val",      "val-every",
-           "val-limit", "minutes",    "batch",       "lr",         "lr-final", "decay-from",
-           "decay-to",  "hershey",    "hand-fonts",  "reset-best", "threads",  "curriculum",
-           "init",      "long-loops", "rough-shapes", "hurried", "coarse-digitiser"},
+         {{"state",        "words",      "faces",           "seed",    "val",
+           "val-every",    "val-limit",  "minutes",         "batch",   "lr",
+           "lr-final",     "decay-from", "decay-to",        "hershey", "hand-fonts",
+           "reset-best",   "threads",    "curriculum",      "init",    "long-loops",
+           "rough-shapes", "hurried",    "coarse-digitiser"},
           {},
           {},
           0}},

@@ -62,12 +62,12 @@ constexpr FaceSource kOutlineFaces[] = {
 constexpr FaceSource kSvgFaces[] = {
     {"ems-allure", "EMSAllure.svg", false},  // a joined script hand
     {"ems-elfin", "EMSElfin.svg", false},
-    {"ems-felix", "EMSFelix.svg", false},    // a calligraphic italic hand
+    {"ems-felix", "EMSFelix.svg", false},  // a calligraphic italic hand
     {"ems-nixish", "EMSNixish.svg", false},
     {"ems-nixish-italic", "EMSNixishItalic.svg", false},
     {"ems-readability", "EMSReadability.svg", false},
     {"ems-readability-italic", "EMSReadabilityItalic.svg", false},
-    {"ems-tech", "EMSTech.svg", false},      // a print hand
+    {"ems-tech", "EMSTech.svg", false},  // a print hand
 };
 
 // Rendering size of outline glyphs: fine enough for the thinning to keep thin strokes whole.

@@ -20,9 +20,9 @@ namespace inksynth {
 // letters written one by one, "cursive" the same letters joined) found in `hersheyDir`,
 // handwriting outline fonts of Debian's packages ("dkg", "rufscript", "comicneue", ...) under
 // `fontsDir`, the single-line SVG fonts drawn from handwriting ("ems-tech", "ems-allure", ...)
-// in `svgFontsDir` (Debian's inkscape), and the npm registry's handwriting faces that tools/inksynth/fetch-handfonts.sh
-// put into `handFontsDir` (named in its handfonts.txt). Each sample's writer forms letters
-// mostly as one face does, some as others (see Hand).
+// in `svgFontsDir` (Debian's inkscape), and the npm registry's handwriting faces that
+// tools/inksynth/fetch-handfonts.sh put into `handFontsDir` (named in its handfonts.txt). Each
+// sample's writer forms letters mostly as one face does, some as others (see Hand).
 class FaceLibrary {
   public:
     static constexpr const char *kHandFontsDir = "build/handfonts";
