@@ -351,7 +351,11 @@ TEST_F(Service, SameCandidatesThroughTheCloudAsLocally) {
         {"hwr.local.gesture", "hwr.cloud.gesture", cloud_test::LetterL(), nullptr},
         {"hwr.local.freestylus.v7", "hwr.cloud.freewrite.english", line(8, 3), nullptr},
         {"hwr.local.freestylus.v7", "hwr.cloud.freewrite.english", line(12, 7), "candnum=4"},
+        // A long line: the plug-in posts it as libcurl's default form, which a service reading
+        // forms refuses above 8 KiB.
+        {"hwr.local.freestylus.v7", "hwr.cloud.freewrite.english", line(90, 5), nullptr},
     };
+    ASSERT_GT(cloud_test::Bytes(std::end(rows)[-1].writing), 8192u);
     auto recognise = [](const std::string &capkey, const cloud_test::Writing &w, const char *call,
                         std::vector<std::string> *out) {
         uint32_t id = 0;
