@@ -11,6 +11,7 @@ namespace {
 constexpr const char *kCodePage936 = "CP936";
 constexpr const char *kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 constexpr const char *kUtf8 = "UTF-8";
+constexpr const char *kUtf32 = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
 
 enum class Unit { kByteCode, kUtf8, kUtf16 };
 
@@ -71,7 +72,19 @@ std::string_view AsBytes(std::u16string_view text) {
     return {reinterpret_cast<const char *>(text.data()), text.size() * 2};
 }
 
+std::u32string ToUtf32(const std::string &bytes) {
+    std::u32string out(bytes.size() / 4, U'\0');
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
 }  // namespace
+
+std::u32string WideToUtf32(std::u16string_view text) {
+    const char32_t replacement = U'\uFFFD';
+    return ToUtf32(Convert(kUtf16, kUtf32, Unit::kUtf16, AsBytes(text),
+                           {reinterpret_cast<const char *>(&replacement), sizeof replacement}));
+}
 
 std::string WideToOem(std::u16string_view text) {
     return Convert(kUtf16, kCodePage936, Unit::kUtf16, AsBytes(text), "?");

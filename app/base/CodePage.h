@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+// The code points of UTF-16 text, a character outside the BMP one item. A surrogate without its
+// partner becomes U+FFFD, the replacement character, which code points can hold.
+std::u32string WideToUtf32(std::u16string_view text);
+
 std::string WideToOem(std::u16string_view text);
 std::u16string AnsiToWide(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);

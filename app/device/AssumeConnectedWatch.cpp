@@ -1,6 +1,6 @@
 #include "AssumeConnectedWatch.h"
 
-#include "platform/HidDevicePath.h"
+#include "platform/devices/HidDevicePath.h"
 
 const char *AssumeConnectedWatch::AssumedPath() {
     static const std::string path =

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/DeviceWatch.h"
+#include "platform/devices/DeviceWatch.h"
 
 class AssumeConnectedWatch : public DeviceWatch {
   public:

@@ -1,30 +1,14 @@
 #include "DeviceLink.h"
 
-#include <cctype>
-
 #include "CodePage.h"
+#include "Text.h"
 
 const std::u16string g_vidList = u"0617|0D8C";
 const std::u16string g_pidList = u"1004|013C";
 
-namespace {
-
-std::string Lower(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Upper(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-}  // namespace
-
 bool IsDevicePresent(DeviceWatch &watch, std::u16string_view vendor, std::u16string_view product) {
-    const std::string wanted = Lower("vid_" + WideToUtf8(vendor) + "&pid_" + WideToUtf8(product));
+    const std::string wanted =
+        appbase::ToLowerAscii("vid_" + WideToUtf8(vendor) + "&pid_" + WideToUtf8(product));
     std::vector<std::string> paths;
     if (!watch.PresentHidInterfaces(&paths))
         return false;
@@ -46,7 +30,7 @@ bool DeviceMatches(const DeviceBroadcast &record) {
     // nothing.
     if (record.deviceType != DBT_DEVTYP_DEVICEINTERFACE)
         return false;
-    const std::string name = Upper(record.name);
+    const std::string name = appbase::ToUpperAscii(record.name);
     if (name.find("HID#") == std::string::npos)
         return false;
     size_t vid = name.find("VID_"), pid = name.find("PID_");

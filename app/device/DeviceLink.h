@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/DeviceWatch.h"
+#include "platform/devices/DeviceWatch.h"
 
 // The accepted vendor and product ids, four upper-case hexadecimal digits each, the first
 // device's before the bar, the second's after it.

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AutoStart.h"
 #include "CodePage.h"
-#include "platform/PrivateProfile.h"
-#include "platform/ProgramDirectory.h"
+#include "platform/files/PrivateProfile.h"
+#include "platform/files/ProgramDirectory.h"
+#include "platform/session/AutoStart.h"
 
 AppSettings g_settings;
 
@@ -61,6 +61,8 @@ int SaveSettings(int autoUpdateType, int autoRun, int closePromp, int showFlag, 
 
 bool ApplyAutoRun(std::u16string *errorText, bool enable) {
     std::string directory;
+    // The texts name the registry, where the start-at-log-on value has always lived; users and
+    // support know these messages, so the autostart entry reports its errors in the same words.
     if (int rc = OpenAutoStartDirectory(&directory)) {
         *errorText = Format("RegOpen Failed:%d", rc);
         return false;

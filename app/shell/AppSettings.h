@@ -4,6 +4,8 @@
 
 #include <string>
 
+// The members are named as the keys of config.ini, which every file written so far spells this
+// way: ClosePromp (without the t) and LongPressModel are the keys, not slips.
 struct AppSettings {
     int AutoUpdateType = 1;  // 0 install updates, 1 remind only, 2 none; stored and shown only
     int AutoRun = 0;         // 1: start at log-on

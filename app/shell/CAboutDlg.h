@@ -1,7 +1,7 @@
 // CAboutDlg: the about box: the icon, the version and a button.
 #pragma once
 
-#include "platform/CDialog.h"
+#include "platform/window/CDialog.h"
 
 class CAboutDlg : public CDialog {
     Q_OBJECT

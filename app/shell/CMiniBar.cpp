@@ -17,9 +17,7 @@ constexpr int kCloseButton = 1103;
 }  // namespace
 
 CMiniBar::CMiniBar(QWidget *parent) : CDialog(IDD_MINIBAR, parent) {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                   Qt::WindowDoesNotAcceptFocus);
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    MakeFloatingWindow();
     setFocusPolicy(Qt::NoFocus);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

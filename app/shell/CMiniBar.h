@@ -3,7 +3,7 @@
 // messages. (This is the plain form of the bar; its bitmap look comes later.)
 #pragma once
 
-#include "platform/CDialog.h"
+#include "platform/window/CDialog.h"
 
 class QPushButton;
 

@@ -7,12 +7,12 @@
 #include "QuorvexMessages.h"
 #include "SpeechLayer.h"
 #include "device/AssumeConnectedWatch.h"
-#include "platform/MessageBoxes.h"
-#include "platform/QtTrayShell.h"
-#include "platform/SingleInstance.h"
-#include "platform/TerminationSignals.h"
-#include "platform/UdevDeviceWatch.h"
-#include "platform/X11HotKeys.h"
+#include "platform/devices/UdevDeviceWatch.h"
+#include "platform/hotkeys/X11HotKeys.h"
+#include "platform/messageboxes/QtMessageBoxes.h"
+#include "platform/session/SingleInstance.h"
+#include "platform/session/TerminationSignals.h"
+#include "platform/tray/QtTrayShell.h"
 
 namespace {
 

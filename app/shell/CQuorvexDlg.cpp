@@ -17,6 +17,7 @@
 #include "CMiniBar.h"
 #include "CSettingDlg.h"
 #include "CShowTipsDlg.h"
+#include "CodePage.h"
 #include "CommandLayer.h"
 #include "ListeningRestart.h"
 #include "ProgramState.h"
@@ -24,12 +25,11 @@
 #include "SpeechLayer.h"
 #include "device/DeviceLink.h"
 #include "msc.h"
-#include "CodePage.h"
-#include "platform/DeviceWatch.h"
-#include "platform/HotKeys.h"
-#include "platform/MessageBoxes.h"
-#include "platform/ProgramDirectory.h"
-#include "platform/WriteLog.h"
+#include "platform/devices/DeviceWatch.h"
+#include "platform/files/ProgramDirectory.h"
+#include "platform/files/WriteLog.h"
+#include "platform/hotkeys/HotKeys.h"
+#include "platform/messageboxes/MessageBoxes.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/CDialog.h"
-#include "platform/TrayShell.h"
+#include "platform/tray/TrayShell.h"
+#include "platform/window/CDialog.h"
 
 class CAddShowDlg;
 class CMiniBar;

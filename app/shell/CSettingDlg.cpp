@@ -6,44 +6,49 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <initializer_list>
+#include <utility>
 
 #include "AppSettings.h"
 #include "ProgramState.h"
 #include "QuorvexMessages.h"
 #include "SpeechLayer.h"
-#include "platform/MessageBoxes.h"
+#include "platform/messageboxes/MessageBoxes.h"
+
+namespace {
+
+// A titled group of buttons of one kind, one a line, each registered under its id.
+template <class Button>
+QGroupBox *AddButtonGroup(CDialog *dialog, const QString &title,
+                          std::initializer_list<std::pair<int, const char *>> buttons) {
+    auto *group = new QGroupBox(title, dialog);
+    auto *layout = new QVBoxLayout(group);
+    for (auto [id, caption] : buttons) {
+        auto *button = new Button(QString::fromUtf8(caption), group);
+        layout->addWidget(button);
+        dialog->SetDlgItem(id, button);
+    }
+    return group;
+}
+
+}  // namespace
 
 CSettingDlg::CSettingDlg(SpeechLayer *speech, MessageBoxes *messageBoxes, QWidget *parent)
     : CDialog(IDD_SETTING_DIALOG, parent), m_speech(speech), m_messageBoxes(messageBoxes) {
     setWindowTitle(QStringLiteral("软件设置"));
     auto *layout = new QVBoxLayout(this);
 
-    auto *update = new QGroupBox(QStringLiteral("软件更新"), this);
-    auto *updateLayout = new QVBoxLayout(update);
-    const std::pair<int, const char *> radios[] = {
-        {IDC_UPDATE_AUTO, "有更新时自动安装"},
-        {IDC_UPDATE_REMIND, "有更新时不安装，但提醒我(推荐)"},
-        {IDC_UPDATE_NEVER, "不自动更新"}};
-    for (auto [id, caption] : radios) {
-        auto *radio = new QRadioButton(QString::fromUtf8(caption), update);
-        updateLayout->addWidget(radio);
-        SetDlgItem(id, radio);
-    }
-    layout->addWidget(update);
-
-    auto *other = new QGroupBox(QStringLiteral("其他设置"), this);
-    auto *otherLayout = new QVBoxLayout(other);
-    const std::pair<int, const char *> checks[] = {{IDC_AUTORUN, "设置开机启动"},
-                                                   {IDC_CLOSE_PROMPT, "关闭提示"},
-                                                   {IDC_NO_PUNCTUATION, "去除标点"},
-                                                   {IDC_LONG_PRESS, "语音键采用长按模式"},
-                                                   {IDC_AUTO_MODIFY, "中文打字采用自动修正模式"}};
-    for (auto [id, caption] : checks) {
-        auto *check = new QCheckBox(QString::fromUtf8(caption), other);
-        otherLayout->addWidget(check);
-        SetDlgItem(id, check);
-    }
-    layout->addWidget(other);
+    layout->addWidget(
+        AddButtonGroup<QRadioButton>(this, QStringLiteral("软件更新"),
+                                     {{IDC_UPDATE_AUTO, "有更新时自动安装"},
+                                      {IDC_UPDATE_REMIND, "有更新时不安装，但提醒我(推荐)"},
+                                      {IDC_UPDATE_NEVER, "不自动更新"}}));
+    layout->addWidget(AddButtonGroup<QCheckBox>(this, QStringLiteral("其他设置"),
+                                                {{IDC_AUTORUN, "设置开机启动"},
+                                                 {IDC_CLOSE_PROMPT, "关闭提示"},
+                                                 {IDC_NO_PUNCTUATION, "去除标点"},
+                                                 {IDC_LONG_PRESS, "语音键采用长按模式"},
+                                                 {IDC_AUTO_MODIFY, "中文打字采用自动修正模式"}}));
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);

@@ -2,7 +2,7 @@
 // use). Showing or hiding it reloads the settings from the file; OK stores all seven.
 #pragma once
 
-#include "platform/CDialog.h"
+#include "platform/window/CDialog.h"
 
 class MessageBoxes;
 class SpeechLayer;

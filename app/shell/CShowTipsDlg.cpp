@@ -20,9 +20,7 @@ constexpr int kMarginY = 2;
 }  // namespace
 
 CShowTipsDlg::CShowTipsDlg(QWidget *parent) : CDialog(IDD_TIPS_DIALOG, parent) {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                   Qt::WindowDoesNotAcceptFocus);
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    MakeFloatingWindow();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(kWidth, kHeight);
     m_text = new QLabel(this);

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QString>
 
-#include "platform/CDialog.h"
+#include "platform/window/CDialog.h"
 
 class QLabel;
 

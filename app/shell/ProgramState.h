@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/CDialog.h"
+#include "platform/window/CDialog.h"
 
 // The main dialog's window, set at start-up; other threads post hot-key messages to it.
 extern HWND g_mainWnd;

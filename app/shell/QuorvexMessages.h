@@ -2,7 +2,7 @@
 // them.
 #pragma once
 
-#include "platform/WindowMessage.h"
+#include "platform/window/WindowMessage.h"
 
 constexpr UINT UM_TRAYICON = 2024;    // wParam icon id, lParam mouse message
 constexpr UINT UM_ADDLOG = 2025;      // wParam: const std::u16string *; sent, never posted

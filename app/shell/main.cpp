@@ -5,8 +5,8 @@
 #include <string>
 
 #include "CQuorvexApp.h"
-#include "platform/WriteLog.h"
-#include "platform/XDisplayCheck.h"
+#include "platform/files/WriteLog.h"
+#include "platform/session/XDisplayCheck.h"
 
 int main(int argc, char **argv) {
     AppOptions options;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#include "CodePage.h"
 #include "msc.h"
 #include "output/TypeText.h"
-#include "CodePage.h"
-#include "platform/WriteLog.h"
+#include "platform/files/WriteLog.h"
 #include "shell/AppSettings.h"
 #include "shell/ListeningRestart.h"
 #include "speech/SpeechRec.h"

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/WaveIn.h"
+#include "platform/audio/WaveIn.h"
 
 enum RecorderState {
     RECORDER_CREATED = 0,

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "msc.h"
-#include "platform/WriteLog.h"
+#include "platform/files/WriteLog.h"
 #include "shell/AppSettings.h"
 #include "shell/ProgramState.h"
 
@@ -41,24 +41,42 @@ constexpr const char *kDefaultParams =
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
+// The diagnostics printed below are the speech layer's texts as they have always read, odd
+// capitals, blanks and "error code:" spacing included: logs are compared with them.
+
 void EndSession(SpeechRec &rec, const char *hints) {
     if (const char *id = rec.sessionId.exchange(nullptr))
         QISRSessionEnd(id, hints);
 }
 
-// One poll for a result; a text goes to resultFn. False after an error, which has ended the
-// session.
-bool FetchResult(SpeechRec &rec) {
+// One poll for a result; a text goes to resultFn. 0, or the error that has ended the session.
+int FetchResult(SpeechRec &rec) {
     int error = 0;
     const char *text = QISRGetResult(rec.sessionId, &rec.recognitionStatus, 0, &error);
     if (error != 0) {
         std::printf("\nQISRGetResult failed! error code: %d\n", error);
         sr_end_on_error(error);
-        return false;
+        return error;
     }
     if (text && rec.notifier.resultFn)
         rec.notifier.resultFn(text, rec.recognitionStatus == MSC_REC_COMPLETE);
-    return true;
+    return 0;
+}
+
+// Polls every kPollInterval until the session has handed out its last result. With
+// `dispatchPending`, each round first feeds the blocks that the recorder still holds. 0, or the
+// error that has ended the session.
+int FetchUntilComplete(SpeechRec &rec, bool dispatchPending) {
+    while (rec.recognitionStatus != MSC_REC_COMPLETE) {
+        if (dispatchPending)
+            recorder_dispatch_pending(rec.recorder);
+        if (int error = FetchResult(rec))
+            return error;
+        if (rec.recognitionStatus == MSC_REC_COMPLETE)
+            break;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return 0;
 }
 
 void StopRecorderIfRecording(SpeechRec &rec) {
@@ -206,7 +224,7 @@ int sr_feed_audio(const char *data, unsigned long length) {
         return rc;
     }
     rec.audioStatus = MSC_AUDIO_CONTINUE;
-    if (rec.recognitionStatus == MSC_REC_RESULT_READY && !FetchResult(rec))
+    if (rec.recognitionStatus == MSC_REC_RESULT_READY && FetchResult(rec) != 0)
         return rec.recognitionStatus;
     if (rec.endpointStatus == MSC_EP_AFTER_SPEECH)
         sr_end_on_speech_end();
@@ -221,14 +239,8 @@ void sr_end_on_speech_end() {
     if (!rec.state.compare_exchange_strong(expected, 0))
         return;
     StopRecorderIfRecording(rec);
-    while (rec.recognitionStatus != MSC_REC_COMPLETE) {
-        recorder_dispatch_pending(rec.recorder);
-        if (!FetchResult(rec))
-            return;
-        if (rec.recognitionStatus == MSC_REC_COMPLETE)
-            break;
-        std::this_thread::sleep_for(kPollInterval);
-    }
+    if (FetchUntilComplete(rec, /*dispatchPending=*/true) != 0)
+        return;
     if (rec.sessionId) {
         if (rec.notifier.endFn)
             rec.notifier.endFn(0);
@@ -272,20 +284,8 @@ int sr_stop_listening() {
         EndSession(rec, "write err");
         return rc;
     }
-    while (rec.recognitionStatus != MSC_REC_COMPLETE) {
-        int error = 0;
-        const char *text = QISRGetResult(rec.sessionId, &rec.recognitionStatus, 0, &error);
-        if (error != 0) {
-            std::printf("\nQISRGetResult failed! error code: %d\n", error);
-            sr_end_on_error(error);
-            return error;
-        }
-        if (text && rec.notifier.resultFn)
-            rec.notifier.resultFn(text, rec.recognitionStatus == MSC_REC_COMPLETE);
-        if (rec.recognitionStatus == MSC_REC_COMPLETE)
-            break;
-        std::this_thread::sleep_for(kPollInterval);
-    }
+    if (int error = FetchUntilComplete(rec, /*dispatchPending=*/false))
+        return error;
     EndSession(rec, "normal");
     return 0;
 }

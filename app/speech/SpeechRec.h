@@ -9,7 +9,7 @@
 #include <atomic>
 #include <string>
 
-#include "platform/WaveIn.h"
+#include "platform/audio/WaveIn.h"
 #include "shell/AppSettings.h"
 #include "speech/Recorder.h"
 

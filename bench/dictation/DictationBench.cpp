@@ -6,7 +6,11 @@
 //      3-second utterance captured in real time (ALSA's file plug-in fed like a microphone),
 //      recognised offline and typed through XTest into a Qt text field under Xvfb;
 //   3. the typing rate: characters per second that arrive intact in the Qt field, Chinese
-//      included.
+//      included;
+//   4. the same real-time factors and release-to-last-character latency (Mandarin sessions) with
+//      the whisper engine, and the memory its model takes: with the model QV_WHISPER_MODEL
+//      names, else the random-weight tiny model of the tests (whose text is meaningless, and
+//      whose figures show the engine's own cost rather than a real model's).
 // Each figure is printed with its goal; the exit code is 0 whether or not a goal is met.
 #include <unistd.h>
 
@@ -16,16 +20,17 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <thread>
 
 #include "AlsaFileSource.h"
+#include "CodePage.h"
+#include "TempDir.h"
+#include "TinyWhisperModel.h"
 #include "WordErrors.h"
 #include "XvfbDisplay.h"
 #include "msc.h"
 #include "output/TypeText.h"
-#include "CodePage.h"
-#include "platform/KeyboardOutput.h"
+#include "platform/keyboard/KeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "shell/ProgramState.h"
 #include "speech/RecognitionResult.h"
@@ -106,14 +111,83 @@ std::pair<double, double> MeasureRealTimeFactor(const std::vector<std::vector<in
     return {busy / audio, cpu / audio};
 }
 
+// This process's resident memory now and at its peak, in MiB (from /proc/self/status).
+std::pair<double, double> MemoryMiB() {
+    double rss = 0, hwm = 0;
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kb = 0;
+            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
+                rss = kb / 1024.0;
+            else if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+                hwm = kb / 1024.0;
+        }
+        std::fclose(f);
+    }
+    return {rss, hwm};
+}
+
+struct Latencies {
+    double mean = 0, worst = 0, wer = 0;
+};
+
+// Single-utterance dictation in the language of g_settings: each clip is spoken in real time,
+// the key is let go 200 ms after the last word, and the time runs until the field holds the
+// whole text.
+Latencies ReleaseToLastCharacter(QTextEdit &field, qvtest::AlsaFileSource &source,
+                                 const std::vector<std::vector<int16_t>> &clips) {
+    Latencies out;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        field.clear();
+        Pump([] { return false; }, std::chrono::milliseconds(50));
+        BuildSessionParams();
+        static const SpeechRecNotifier notifier{OnRecognitionResult, OnSpeechBegin, OnSpeechEnd};
+        if (sr_prepare(g_sessionParams.c_str(), &notifier) != 0 || sr_begin_listening() != 0) {
+            std::fprintf(stderr, "listening failed\n");
+            std::exit(1);
+        }
+        g_listening = true;
+        std::atomic<bool> typed{false};
+        Clock::time_point release, collected;
+        QString expected;
+        std::thread speaker([&] {
+            source.Say(clips[i]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            release = Clock::now();
+            StopRecognition();  // what the key release runs, then the text is typed
+            collected = Clock::now();
+            std::u16string text = AnsiToWide(g_resultText ? g_resultText : "");
+            if (g_resultText)
+                g_resultText[0] = '\0';
+            while (!text.empty() && text.back() == u' ')
+                text.pop_back();  // the field is compared without the blank that ends it
+            expected = QString::fromStdU16String(text);
+            TypeText(text);
+            typed = true;
+        });
+        Pump([&] { return typed.load(); }, std::chrono::seconds(30));
+        speaker.join();
+        // The last character has arrived when the field holds the whole text.
+        Pump([&] { return field.toPlainText() == expected; }, std::chrono::seconds(5));
+        const double latency = Seconds(Clock::now() - release);
+        out.mean += latency / clips.size();
+        out.worst = std::max(out.worst, latency);
+        out.wer +=
+            qvtest::WordErrorRate(kSentences[i], field.toPlainText().toStdString()) / clips.size();
+        std::printf("  \"%s\" -> \"%s\"  %.0f ms (last result after %.0f ms)\n", kSentences[i],
+                    field.toPlainText().toUtf8().constData(), latency * 1000,
+                    Seconds(collected - release) * 1000);
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::string dir = (std::filesystem::temp_directory_path() /
-                             ("qv-dictation-bench-" + std::to_string(getpid())))
-                                .string();
-    std::filesystem::create_directories(dir);
+    const qvtest::TempDir temp("qv-dictation-bench");
+    const std::string &dir = temp.Path();
     qvtest::XvfbDisplay display;
     if (!display.Ok()) {
         std::fprintf(stderr, "Xvfb could not be started\n");
@@ -175,55 +249,11 @@ int main(int argc, char **argv) {
     source.UseLiveFifo();
     g_settings = AppSettings{};
     g_settings.Language = 1;
-    std::vector<double> latencies;
-    double worst = 0, wer = 0;
-    for (size_t i = 0; i < std::size(kSentences); ++i) {
-        field.clear();
-        Pump([] { return false; }, std::chrono::milliseconds(50));
-        BuildSessionParams();
-        static const SpeechRecNotifier notifier{OnRecognitionResult, OnSpeechBegin, OnSpeechEnd};
-        if (sr_prepare(g_sessionParams.c_str(), &notifier) != 0 || sr_begin_listening() != 0) {
-            std::fprintf(stderr, "listening failed\n");
-            return 1;
-        }
-        g_listening = true;
-        // The user speaks, then lets the key go 200 ms after the last word.
-        std::atomic<bool> typed{false};
-        Clock::time_point release, collected;
-        std::thread speaker([&] {
-            source.Say(clips[i]);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            release = Clock::now();
-            StopRecognition();  // what the key release runs, then the text is typed
-            collected = Clock::now();
-            std::u16string text = AnsiToWide(g_resultText ? g_resultText : "");
-            if (g_resultText)
-                g_resultText[0] = '\0';
-            while (!text.empty() && text.back() == u' ')
-                text.pop_back();  // the field is compared without the blank that ends it
-            TypeText(text);
-            typed = true;
-        });
-        Pump([&] { return typed.load(); }, std::chrono::seconds(30));
-        speaker.join();
-        // The last character has arrived when the field stops growing and ends with the '.'.
-        Pump([&] { return field.toPlainText().endsWith('.'); }, std::chrono::seconds(5));
-        const double latency = Seconds(Clock::now() - release);
-        latencies.push_back(latency);
-        worst = std::max(worst, latency);
-        wer += qvtest::WordErrorRate(kSentences[i], field.toPlainText().toStdString());
-        std::printf("  \"%s\" -> \"%s\"  %.0f ms (last result after %.0f ms)\n", kSentences[i],
-                    field.toPlainText().toUtf8().constData(), latency * 1000,
-                    Seconds(collected - release) * 1000);
-    }
-    double mean = 0;
-    for (double l : latencies)
-        mean += l;
-    mean /= latencies.size();
+    const Latencies sphinx = ReleaseToLastCharacter(field, source, clips);
     std::printf(
         "release to last character: mean %.0f ms, worst %.0f ms  (goal < 300 ms, %s); "
         "word error rate %.2f\n",
-        mean * 1000, worst * 1000, worst < 0.3 ? "met" : "MISSED", wer / std::size(kSentences));
+        sphinx.mean * 1000, sphinx.worst * 1000, sphinx.worst < 0.3 ? "met" : "MISSED", sphinx.wer);
 
     // 3. Typing rate.
     std::u16string text;
@@ -252,7 +282,59 @@ int main(int argc, char **argv) {
                 intact ? "intact" : "NOT INTACT", rate >= 100 && intact ? "met" : "MISSED");
 
     MSPLogout();
+
+    // 4. The whisper engine.
+    std::string model = std::getenv("QV_WHISPER_MODEL") ? std::getenv("QV_WHISPER_MODEL") : "";
+    const bool tiny = model.empty();
+    if (tiny) {
+        model = dir + "/ggml-tiny-random.bin";
+        if (!qvtest::WriteTinyWhisperModel(model)) {
+            std::fprintf(stderr, "cannot write the tiny model\n");
+            return 1;
+        }
+    }
+    const auto [rssBefore, peakBefore] = MemoryMiB();
+    setenv("MSC_PARAMS", ("engine = whisper, model.zh_cn = " + model).c_str(), 1);
+    const auto loginStart = Clock::now();
+    if (MSPLogin(nullptr, nullptr, ("appid = 7d3e21a9, work_dir = " + dir).c_str()) != 0) {
+        std::fprintf(stderr, "whisper login failed\n");
+        return 1;
+    }
+    const auto [rssLoaded, peakLoaded] = MemoryMiB();
+    std::printf("whisper with %s: loaded in %.0f ms, resident memory +%.0f MiB at login\n",
+                tiny ? "the random-weight tiny model (meaningless text)" : model.c_str(),
+                Seconds(Clock::now() - loginStart) * 1000, rssLoaded - rssBefore);
+    const struct {
+        const char *kind, *params;
+    } whisperKinds[] = {
+        {"single utterance",
+         "language = zh_cn, accent = mandarin, result_type = plain, result_encoding = gb2312, "
+         "ptt = 1"},
+        {"continuous",
+         "language = zh_cn, accent = mandarin, result_type = json, result_encoding = UTF-8, "
+         "ptt = 1, vad_eos = 0"},
+    };
+    for (const auto &kind : whisperKinds) {
+        const auto [rtf, cpuRtf] = MeasureRealTimeFactor(clips, kind.params);
+        std::printf(
+            "whisper real-time factor, %s: %.3f wall clock, %.3f processor time  (goal <= "
+            "0.30, %s)\n",
+            kind.kind, rtf, cpuRtf,
+            rtf <= 0.3 ? "met" : (cpuRtf <= 0.3 ? "met in processor time" : "MISSED"));
+    }
+    g_settings = AppSettings{};
+    g_settings.Language = 0;  // Mandarin, single utterance
+    const Latencies whisper = ReleaseToLastCharacter(field, source, clips);
+    const auto [rssAfter, peakAfter] = MemoryMiB();
+    std::printf(
+        "whisper release to last character: mean %.0f ms, worst %.0f ms  (goal < 300 ms, "
+        "%s)\n",
+        whisper.mean * 1000, whisper.worst * 1000, whisper.worst < 0.3 ? "met" : "MISSED");
+    std::printf(
+        "whisper memory: resident %.0f MiB after the sessions (+%.0f MiB over the login "
+        "without a model), peak %.0f MiB\n",
+        rssAfter, rssAfter - rssBefore, peakAfter);
+    MSPLogout();
     SetKeyboardOutput(nullptr);  // restores the keymap while the X server is still there
-    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "output/TypeText.h"
-#include "platform/ProgramDirectory.h"
-#include "platform/RecordingKeyboardOutput.h"
+#include "platform/files/ProgramDirectory.h"
+#include "platform/keyboard/RecordingKeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "speech/RecognitionResult.h"
 

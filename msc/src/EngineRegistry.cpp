@@ -4,6 +4,7 @@
 
 #include "ScriptedEngine.h"
 #include "engines/pocketsphinx/SphinxEngine.h"
+#include "engines/whisper/WhisperEngine.h"
 
 namespace msc {
 namespace {
@@ -11,7 +12,9 @@ namespace {
 // The first entry is the default engine; add new engines above "scripted", which only plays
 // back script files for tests and demonstrations.
 const EngineEntry kEngines[] = {
+    {"offline", &CreateOfflineEngine},  // whisper or pocketsphinx, by each language's model
     {"sphinx", &CreateSphinxEngine},
+    {"whisper", &CreateWhisperEngine},
     {"scripted", &CreateScriptedEngine},
 };
 

@@ -14,6 +14,23 @@ TEST(CodePage, RoundTripsChineseThroughCodePage936) {
     EXPECT_EQ(Utf8ToWide("今天天气很好。ok"), wide);
 }
 
+TEST(CodePage, CodePointsJoinSurrogatePairsAndReplaceLoneSurrogates) {
+    const char16_t high = 0xD83D, low = 0xDE00;
+    struct Case {
+        std::u16string wide;
+        std::u32string points;
+    } cases[] = {
+        {u"a今\U0001F600z", U"a今\U0001F600z"},
+        {std::u16string{u'x', high, u'y'}, U"x\uFFFDy"},
+        {std::u16string{u'x', low, u'y'}, U"x\uFFFDy"},
+        {std::u16string{u'x', high}, U"x\uFFFD"},
+        {std::u16string{high, high, low}, U"\uFFFD\U0001F600"},
+        {u"", U""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WideToUtf32(c.wide), c.points) << WideToUtf8(c.wide);
+}
+
 TEST(CodePage, WhatDoesNotConvertBecomesAQuestionMark) {
     // An emoji (a surrogate pair) and a Korean syllable have no form in code page 936.
     EXPECT_EQ(WideToOem(u"a\U0001F600b\uD55Cc"), "a?b?c");

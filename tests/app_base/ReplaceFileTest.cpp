@@ -7,37 +7,27 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
+
+#include "TempDir.h"
 
 namespace {
 
+using qvtest::ReadFile;
+
 class ReplaceFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/replace-file-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/config.ini";
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    static std::string Read(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     static bool Exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
-    std::string dir_, path_;
+    qvtest::TempDir dir_{"replace-file"};
+    const std::string path_ = dir_.File("config.ini");
 };
 
 TEST_F(ReplaceFileTest, ReplacesKeepingTheModeAndLeavesNoNewFile) {
     std::ofstream(path_) << "[Setting]\nLanguage=0\n";
     chmod(path_.c_str(), 0600);
     ASSERT_EQ(appbase::ReplaceFile(path_, "[Setting]\nLanguage=1\n"), 0);
-    EXPECT_EQ(Read(path_), "[Setting]\nLanguage=1\n");
+    EXPECT_EQ(ReadFile(path_), "[Setting]\nLanguage=1\n");
     struct stat st;
     ASSERT_EQ(stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -47,7 +37,7 @@ TEST_F(ReplaceFileTest, ReplacesKeepingTheModeAndLeavesNoNewFile) {
 TEST_F(ReplaceFileTest, ALeftOverNewFileOfACrashIsTakenOver) {
     std::ofstream(path_ + ".new") << "half a file from a crash, longer than the new text";
     ASSERT_EQ(appbase::ReplaceFile(path_, "whole"), 0);
-    EXPECT_EQ(Read(path_), "whole");
+    EXPECT_EQ(ReadFile(path_), "whole");
     EXPECT_FALSE(Exists(path_ + ".new"));
 }
 
@@ -63,9 +53,9 @@ TEST_F(ReplaceFileTest, AFailedWriteLeavesTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(rc, EFBIG);
-    EXPECT_EQ(Read(path_), "old");
+    EXPECT_EQ(ReadFile(path_), "old");
     EXPECT_FALSE(Exists(path_ + ".new"));
-    EXPECT_EQ(appbase::ReplaceFile(dir_ + "/missing/x", "y"), ENOENT);
+    EXPECT_EQ(appbase::ReplaceFile(dir_.File("missing/x"), "y"), ENOENT);
 }
 
 }  // namespace

@@ -9,6 +9,23 @@ TEST(AppText, TrimAndLowerTouchOnlyAscii) {
     EXPECT_EQ(appbase::Trim("\v x"), "\v x");
     EXPECT_EQ(appbase::ToLowerAscii("Result_Encoding=GB2312 \xC3\x84"),
               "result_encoding=gb2312 \xC3\x84");
+    EXPECT_EQ(appbase::ToUpperAscii("vid_0d8c&pid_013c \xC3\xA4"), "VID_0D8C&PID_013C \xC3\xA4");
+}
+
+TEST(AppText, CaseBlindComparisonIgnoresOnlyTheCaseOfAsciiLetters) {
+    struct Case {
+        const char *a, *b;
+        bool equal;
+    } cases[] = {
+        {"Setting", "sETTING", true},
+        {"Setting", "Settings", false},
+        {"[x]", "[X]", true},
+        {"@", "`", false},                // neighbours of the letters
+        {"\xC3\x84", "\xC3\xA4", false},  // UTF-8 letters keep their case
+        {"", "", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(appbase::EqualIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " " << c.b;
 }
 
 TEST(AppText, KeyValueSplitsAtTheFirstEqualsSign) {

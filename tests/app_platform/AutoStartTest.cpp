@@ -1,4 +1,4 @@
-#include "platform/AutoStart.h"
+#include "platform/session/AutoStart.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "ScopedEnv.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -15,28 +17,12 @@ namespace fs = std::filesystem;
 
 class AutoStartTest : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("autostart-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        const char *old = getenv("XDG_CONFIG_HOME");
-        oldConfig_ = old ? old : "";
-        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    }
-    void TearDown() override {
-        if (oldConfig_.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-        fs::remove_all(dir_);
-    }
     std::string Entry() {
-        std::ifstream in(dir_ / "config" / "autostart" / "Zelvo.desktop");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return qvtest::ReadFile(dir_ / "config" / "autostart" / "Zelvo.desktop");
     }
-    fs::path dir_;
-    std::string oldConfig_;
+    qvtest::TempDir temp_{"autostart"};
+    const fs::path dir_ = temp_.Path();
+    qvtest::ScopedEnv config_{"XDG_CONFIG_HOME", (dir_ / "config").string()};
 };
 
 TEST_F(AutoStartTest, EnableWritesAnEntryAndDisableLeavesItInert) {

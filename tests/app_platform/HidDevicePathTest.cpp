@@ -1,4 +1,4 @@
-#include "platform/HidDevicePath.h"
+#include "platform/devices/HidDevicePath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/PrivateProfile.h"
+#include "platform/files/PrivateProfile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,7 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "TempDir.h"
 
 namespace {
 
@@ -94,20 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 class PrivateProfileFile : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("profile-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        path_ = (dir_ / "config.ini").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Read() {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir_;
-    std::string path_;
+    std::string Read() { return qvtest::ReadFile(path_); }
+    qvtest::TempDir temp_{"profile"};
+    const fs::path dir_ = temp_.Path();
+    const std::string path_ = temp_.File("config.ini");
 };
 
 TEST_F(PrivateProfileFile, WritesAndReadsBack) {

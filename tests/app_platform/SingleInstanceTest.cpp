@@ -1,4 +1,4 @@
-#include "platform/SingleInstance.h"
+#include "platform/session/SingleInstance.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,22 +8,18 @@
 
 #include <filesystem>
 
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class SingleInstanceTest : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("instance-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("XDG_RUNTIME_DIR");
-        fs::remove_all(dir_);
-    }
-    fs::path dir_;
+    qvtest::TempDir temp_{"instance"};
+    const fs::path dir_ = temp_.Path();
+    qvtest::ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_.string()};
 };
 
 // Another process holds the lock until it ends, however it ends.

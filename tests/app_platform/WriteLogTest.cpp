@@ -1,4 +1,4 @@
-#include "platform/WriteLog.h"
+#include "platform/files/WriteLog.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ProgramDirectory.h"
+#include "TempProgramDirectory.h"
+#include "platform/files/ProgramDirectory.h"
 
 namespace {
 
@@ -19,21 +20,7 @@ namespace fs = std::filesystem;
 
 class WriteLogTest : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("writelog-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        SetProgramDirectory(dir_.string());
-    }
-    void TearDown() override {
-        SetProgramDirectory("");
-        fs::remove_all(dir_);
-    }
-    std::string Log(const char *name = "word.log") {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Log(const char *name = "word.log") { return qvtest::ReadFile(dir_ / name); }
     // Fills word.log with whole lines of the log's form, `bytes` long in all.
     std::string Prefill(int64_t bytes) {
         std::string text;
@@ -44,7 +31,8 @@ class WriteLogTest : public testing::Test {
         std::ofstream(dir_ / "word.log", std::ios::binary) << text;
         return text;
     }
-    fs::path dir_;
+    qvtest::TempProgramDirectory program_{"writelog"};
+    const fs::path dir_ = program_.Path();
 };
 
 TEST_F(WriteLogTest, LinesHaveTheTimeATabTheTextAndCrCrLf) {

@@ -12,17 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "RecordingLayers.h"
+#include "ScopedEnv.h"
+#include "TempProgramDirectory.h"
 #include "msc.h"
-#include "platform/ProgramDirectory.h"
-#include "platform/RecordingDeviceWatch.h"
-#include "platform/RecordingHotKeys.h"
-#include "platform/RecordingMessageBoxes.h"
-#include "platform/RecordingTrayShell.h"
+#include "platform/devices/RecordingDeviceWatch.h"
+#include "platform/files/ProgramDirectory.h"
+#include "platform/hotkeys/RecordingHotKeys.h"
+#include "platform/messageboxes/RecordingMessageBoxes.h"
+#include "platform/tray/RecordingTrayShell.h"
 #include "shell/AppSettings.h"
 #include "shell/CQuorvexDlg.h"
 #include "shell/ProgramState.h"
@@ -57,27 +58,13 @@ inline void RecordExit(int code) {
     g_exitCode = code;
 }
 
-inline std::string ReadFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using qvtest::ReadFile;
 
 class ControllerTest : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("controller-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "config");
         fs::create_directories(dir_ / "home");
-        oldCwd_ = fs::current_path();
-        SetProgramDirectory(dir_.string());
-        setenv("XDG_CONFIG_HOME", (dir_ / "home").c_str(), 1);
-        setenv("MSC_PARAMS",
-               ("engine = scripted, journal = " + (dir_ / "journal.txt").string()).c_str(), 1);
         g_settings = AppSettings();
         g_statusText.clear();
         g_languageName.clear();
@@ -92,11 +79,7 @@ class ControllerTest : public testing::Test {
     void TearDown() override {
         dlg_.reset();
         MSPLogout();
-        unsetenv("MSC_PARAMS");
-        unsetenv("XDG_CONFIG_HOME");
-        SetProgramDirectory("");
         fs::current_path(oldCwd_);
-        fs::remove_all(dir_);
     }
 
     ControllerServices Services() {
@@ -169,7 +152,12 @@ class ControllerTest : public testing::Test {
         std::ofstream(dir_ / "config" / "config.ini", std::ios::binary) << "[Setting]\r\n" << lines;
     }
 
-    fs::path dir_, oldCwd_;
+    qvtest::TempProgramDirectory program_{"controller"};
+    const fs::path dir_ = program_.Path();
+    const fs::path oldCwd_ = fs::current_path();
+    qvtest::ScopedEnv configHome_{"XDG_CONFIG_HOME", (dir_ / "home").string()};
+    qvtest::ScopedEnv mscParams_{"MSC_PARAMS",
+                                 "engine = scripted, journal = " + (dir_ / "journal.txt").string()};
     RecordingHotKeys hotKeys_;
     RecordingDeviceWatch devices_;
     RecordingMessageBoxes boxes_;

@@ -11,7 +11,7 @@
 
 #include "AlsaFileSource.h"
 #include "ControllerFixture.h"
-#include "platform/RecordingKeyboardOutput.h"
+#include "RecordingKeyboard.h"
 #include "shell/CShowTipsDlg.h"
 #include "shell/FailureHint.h"
 
@@ -118,19 +118,12 @@ class RealSpeechTest : public ControllerTest {
         audio_ = std::make_unique<qvtest::AlsaFileSource>((dir_ / "alsa").string());
         audio_->UseFile(std::vector<int16_t>(16000, 1000));
         std::ofstream(dir_ / "talk.script") << "loop\nsession\n  final result 你好\n";
-        setenv("MSC_PARAMS",
-               ("engine = scripted, script = " + (dir_ / "talk.script").string() +
-                ", journal = " + (dir_ / "journal.txt").string())
-                   .c_str(),
-               1);
-        auto typed = std::make_unique<RecordingKeyboardOutput>();
-        typed_ = typed.get();
-        previousOutput_ = SetKeyboardOutput(std::move(typed));
+        mscParams_.Set(("engine = scripted, script = " + (dir_ / "talk.script").string() +
+                        ", journal = " + (dir_ / "journal.txt").string())
+                           .c_str());
     }
     void TearDown() override {
         ControllerTest::TearDown();
-        SetKeyboardOutput(std::move(previousOutput_));
-        unsetenv("QV_CAPTURE_DEVICE");
         audio_.reset();
     }
     void StartReal(int tipWaitMs) {
@@ -145,15 +138,15 @@ class RealSpeechTest : public ControllerTest {
 
     std::unique_ptr<SpeechLayer> layer_ = CreateSpeechLayer();
     std::unique_ptr<qvtest::AlsaFileSource> audio_;
-    RecordingKeyboardOutput *typed_ = nullptr;
-    std::unique_ptr<KeyboardOutput> previousOutput_;
+    qvtest::RecordingKeyboard typed_;
+    qvtest::ScopedEnv captureDevice_{"QV_CAPTURE_DEVICE", nullptr};
 };
 
 // No microphone can be opened: the press must not leave the listening tip up with nothing
 // listening. The failure is shown briefly instead, logged, and the key works again.
 TEST_F(RealSpeechTest, NoMicrophoneShowsTheFailureTipAndReturnsToIdle) {
     StartReal(300);
-    setenv("QV_CAPTURE_DEVICE", "no_such_capture_device", 1);
+    captureDevice_.Set("no_such_capture_device");
     bool sampled = false;
     QTimer::singleShot(150, [&] {
         // Inside the brief tip's wait.
@@ -177,7 +170,7 @@ TEST_F(RealSpeechTest, NoMicrophoneShowsTheFailureTipAndReturnsToIdle) {
     EXPECT_EQ(Journal().find("begin"), std::string::npos) << "no session was opened";
 
     // With a microphone the next press listens and the release types what was said.
-    unsetenv("QV_CAPTURE_DEVICE");
+    captureDevice_.Set(nullptr);
     Press();
     EXPECT_TRUE(g_listening);
     EXPECT_EQ(g_tipMode, 0);

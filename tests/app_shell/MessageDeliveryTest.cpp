@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <thread>
 
-#include "platform/CDialog.h"
+#include "platform/window/CDialog.h"
 
 namespace {
 

@@ -8,33 +8,18 @@
 #include <thread>
 #include <vector>
 
+#include "HotKeyReceiver.h"
 #include "TextField.h"
-#include "platform/X11HotKeys.h"
-#include "platform/X11KeyboardOutput.h"
+#include "platform/hotkeys/X11HotKeys.h"
+#include "platform/keyboard/X11KeyboardOutput.h"
 
 // Last: Xlib's macros (Bool, Status, None) clash with the headers above.
 #include "XClient.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct HotKey {
-    WPARAM id;
-    LPARAM lParam;
-    Clock::time_point at;
-};
-
-class Receiver : public CDialog {
-  public:
-    Receiver() : CDialog(1) {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_HOTKEY)
-            keys.push_back({wParam, lParam, Clock::now()});
-        return 0;
-    }
-    std::vector<HotKey> keys;
-};
+using Receiver = qvtest::HotKeyReceiver;
+using HotKey = Receiver::Key;
 
 struct HeldKey {
     const char *name;
@@ -106,13 +91,7 @@ TEST_P(HeldHotKeyTest, TypingReachesTheFocusedWindowWhileTheHotKeyIsHeld) {
     typist.join();
     // The spare keys are given back while the field handles its events: the back-end first
     // waits for the field to have taken the keys typed.
-    std::atomic<bool> restored{false};
-    std::thread restorer([&] {
-        output.RestoreKeymap();
-        restored = true;
-    });
-    qvtest::PumpUntil([&] { return restored.load(); }, 5);
-    restorer.join();
+    qvtest::RunWhilePumping([&] { output.RestoreKeymap(); });
     if (repeater.joinable())
         repeater.join();
     qvtest::PumpUntil([&] { return receiver_.keys.size() >= beforeTyping + pressedAgain; }, 5);

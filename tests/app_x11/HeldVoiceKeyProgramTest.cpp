@@ -1,15 +1,21 @@
 // The quorvex program with the scripted speech engine types into a focused Qt text field of this
 // test while the voice key is down: every piece of continuous dictation before the key is
-// released, a long single-utterance result while F16 is held, and fast cycles of the key.
+// released, a long single-utterance result while F16 is held, and fast cycles of the key. And a
+// program killed while it types leaves the next one a keymap to type with.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AlsaFileSource.h"
+#include "CodePage.h"
 #include "ProgramSandbox.h"
 #include "TextField.h"
+#include "platform/hotkeys/KernelKeycodes.h"
 
 // Last: Xlib's macros (Bool, Status, None) clash with the headers above.
 #include "XClient.h"
@@ -17,8 +23,8 @@
 namespace {
 
 // The kernel's F15 and F16: Xvfb's keymap has no keysyms F15/F16, the program grabs these.
-constexpr int kVoiceDown = 193;
-constexpr int kVoiceUp = 194;
+constexpr int kVoiceDown = kKernelF15Keycode;
+constexpr int kVoiceUp = kKernelF16Keycode;
 
 // Settings that every test here starts from: no tips window (it would hold the controller for a
 // second after each utterance), Mandarin.
@@ -29,6 +35,11 @@ constexpr const char *kQuietSettings =
 std::string Piece(int sn, bool last, const std::string &words) {
     return "{\"sn\":" + std::to_string(sn) + ",\"ls\":" + (last ? "true" : "false") +
            ",\"ws\":[{\"cw\":[{\"w\":\"" + words + "\"}]}]}";
+}
+
+// What the test does while it waits for the program: its text field handles its events.
+void PumpEvents() {
+    qvtest::Pump(std::chrono::milliseconds(5));
 }
 
 size_t Count(const std::string &text, const std::string &what) {
@@ -54,10 +65,8 @@ class HeldVoiceKeyProgramTest : public testing::Test, protected qvtest::ProgramS
         client_.Release(kVoiceUp);
         // Ended here, while the field handles its events: before the program gives the keymap
         // back it waits until the field has taken the keys it typed.
-        if (program_ > 0) {
-            kill(program_, SIGTERM);
-            qvtest::PumpUntil([this] { return WaitExit(program_, 0) >= 0; }, 5);
-        }
+        if (program_ > 0)
+            End(program_, 5, PumpEvents);
     }
 
     // Starts the program with `settings` and the script, and gives the field the focus.
@@ -160,6 +169,69 @@ TEST_F(HeldVoiceKeyProgramTest, FastVoiceKeyCyclesLoseNothing) {
 
     EXPECT_EQ(typed.toStdString(), expected) << "journal:\n" << Journal();
     EXPECT_EQ(Count(Journal(), "\nend "), static_cast<size_t>(kCycles));
+}
+
+// `count` ideographs (UTF-8), `distinct` different ones from `first` on, each in code page 936 as
+// a plain result must be.
+std::string Ideographs(char16_t first, int distinct, int count) {
+    std::u16string text;
+    for (int i = 0; i < count; ++i)
+        text += static_cast<char16_t>(first + i % distinct);
+    return WideToUtf8(text);
+}
+
+// A program killed (or crashing) while the spare keycodes it bound for typing are bound cannot
+// empty them; the next start once found no free keycode and typed nothing until the X server
+// restarted. It empties those that still carry what the killed one bound, never one that someone
+// bound since, types, and gives the keymap back whole when it ends.
+TEST_F(HeldVoiceKeyProgramTest, AProgramKilledWhileTypingLeavesTheNextOneAKeymapToTypeWith) {
+    const auto before = client_.Keymap();
+    // More distinct characters than the spare keycodes can carry (two each): every spare keycode
+    // is bound while the text goes in, and long before its end.
+    const std::string interrupted = Ideographs(0x4E00, 80, 3000);
+    Start("LongPressModel=0\r\n", "session\n final result " + interrupted + "\n");
+    client_.Tap(kVoiceDown);
+    ASSERT_TRUE(WaitForBegins(1)) << Journal();
+    client_.Tap(kVoiceUp);
+    ASSERT_TRUE(qvtest::PumpUntil([this] { return field_.Text().size() >= 200; }, 30))
+        << "journal:\n"
+        << Journal();
+    kill(program_, SIGKILL);
+    EXPECT_EQ(WaitExit(program_), 128 + SIGKILL);
+    program_ = -1;
+    const QString typedBefore = field_.Settled();
+    ASSERT_LT(typedBefore.size(), QString::fromStdString(interrupted).size())
+        << "killed while typing";
+    const auto left = client_.Keymap();
+    ASSERT_NE(left, before) << "the killed program's keycodes stay bound";
+
+    // Someone binds one of them anew after the kill: that binding is theirs.
+    const size_t taken =
+        std::mismatch(left.begin(), left.end(), before.begin()).first - left.begin();
+    ASSERT_LT(taken, left.size());
+    const int takenKeycode = client_.MinKeycode() + static_cast<int>(taken);
+    client_.MapKey(takenKeycode, XK_F20);
+    auto expectedKeymap = before;
+    expectedKeymap[taken] = client_.Keymap()[taken];
+
+    const std::string text = Ideographs(0x5E00, 60, 240) + " ok";
+    WriteScript("session\n final result " + text + "\n");
+    program_ = Launch(Scripted(), {"--assume-connected"});
+    ASSERT_TRUE(qvtest::PumpUntil([this] { return Count(Journal(), "login appid=") >= 2; }, 20))
+        << "the program did not start; word.log: " << Log();
+    ASSERT_TRUE(field_.Focus());
+    client_.Tap(kVoiceDown);
+    ASSERT_TRUE(WaitForBegins(2)) << Journal();
+    client_.Tap(kVoiceUp);
+    const QString expected = typedBefore + QString::fromStdString(text);
+    EXPECT_EQ(field_.WaitFor(expected, 30).toStdString(), expected.toStdString()) << "word.log:\n"
+                                                                                  << Log();
+
+    // Ended in order, it gives back every keycode it bound, and leaves the one bound since.
+    EXPECT_EQ(End(program_, 10, PumpEvents), 0);
+    program_ = -1;
+    EXPECT_EQ(client_.Keymap(), expectedKeymap);
+    client_.MapKey(takenKeycode, NoSymbol);
 }
 
 }  // namespace

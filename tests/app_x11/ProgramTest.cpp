@@ -7,6 +7,9 @@
 
 #include "AlsaFileSource.h"
 #include "ProgramSandbox.h"
+#include "ScopedEnv.h"
+#include "platform/hotkeys/KernelKeycodes.h"
+// Last: Xlib's macros (Bool, Status, None) clash with the headers above.
 #include "XClient.h"
 
 namespace {
@@ -25,19 +28,24 @@ class ProgramTest : public testing::Test, protected ProgramSandbox {
         audio_->UseFile(std::vector<int16_t>(16000, 0));
     }
 
+    // Starts the program as if the mouse were plugged in, and uses the voice key once (F15 down,
+    // F16 up, on the kernel's keycodes): one session begins and ends.
+    void StartAndUseTheVoiceKey(pid_t *program) {
+        *program = Launch(Scripted(), {"--assume-connected"});
+        ASSERT_TRUE(WaitForJournal("login appid=7d3e21a9\n")) << Journal();
+        x_.Tap(kKernelF15Keycode);
+        ASSERT_TRUE(WaitForJournal("\nbegin ")) << Journal();
+        x_.Tap(kKernelF16Keycode);
+        ASSERT_TRUE(WaitForJournal("end normal\n")) << Journal();
+    }
+
     std::unique_ptr<qvtest::AlsaFileSource> audio_;
     XClient x_;
 };
 
 TEST_F(ProgramTest, VoiceKeySecondCopyAndEnd) {
-    pid_t first = Launch(Scripted(), {"--assume-connected"});
-    ASSERT_TRUE(WaitForJournal("login appid=7d3e21a9\n")) << Journal();
-
-    // The voice key: F15 down, F16 up, on the kernel's keycodes.
-    x_.Tap(193);
-    ASSERT_TRUE(WaitForJournal("\nbegin ")) << Journal();
-    x_.Tap(194);
-    ASSERT_TRUE(WaitForJournal("end normal\n")) << Journal();
+    pid_t first = -1;
+    ASSERT_NO_FATAL_FAILURE(StartAndUseTheVoiceKey(&first));
     EXPECT_NE(Journal().find("begin language = zh_cn, accent = mandarin, result_type = plain, "
                              "result_encoding = gb2312, ptt = 1\nwrite 6400 1\n"),
               std::string::npos)
@@ -102,14 +110,9 @@ TEST_F(ProgramTest, StartsAndListensInMandarinWithALanguageOutsideTheTable) {
     for (const char *language : {"99999999999", "14", "-1"}) {
         SCOPED_TRACE(language);
         fs::remove(dir_ / "journal.txt");
-        std::ofstream(dir_ / "bin" / "config" / "config.ini", std::ios::binary)
-            << "[Setting]\r\nLanguage=" << language << "\r\n";
-        pid_t program = Launch(Scripted(), {"--assume-connected"});
-        ASSERT_TRUE(WaitForJournal("login appid=7d3e21a9\n")) << Journal();
-        x_.Tap(193);
-        ASSERT_TRUE(WaitForJournal("\nbegin ")) << Journal();
-        x_.Tap(194);
-        ASSERT_TRUE(WaitForJournal("end normal\n")) << Journal();
+        WriteSettings(std::string("Language=") + language + "\r\n");
+        pid_t program = -1;
+        ASSERT_NO_FATAL_FAILURE(StartAndUseTheVoiceKey(&program));
         EXPECT_NE(Journal().find("begin language = zh_cn, accent = mandarin, result_type = plain, "
                                  "result_encoding = gb2312, ptt = 1\n"),
                   std::string::npos)
@@ -138,14 +141,7 @@ int TipPixels(Display *display, unsigned long rgb) {
 // Waits up to `seconds` until the tip area has (or, with `present` false, no longer has) the
 // colour.
 bool WaitForTipColour(Display *display, unsigned long rgb, bool present, double seconds) {
-    auto end = std::chrono::steady_clock::now() +
-               std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    do {
-        if ((TipPixels(display, rgb) > 500) == present)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
+    return qvtest::WaitUntil([&] { return (TipPixels(display, rgb) > 500) == present; }, seconds);
 }
 
 // Without any microphone the listening tip once stayed on screen for good while nothing
@@ -153,20 +149,22 @@ bool WaitForTipColour(Display *display, unsigned long rgb, bool present, double 
 // the key works again.
 TEST_F(ProgramTest, WithoutAMicrophoneAPressShowsTheFailureBriefly) {
     constexpr unsigned long kDictationBlue = 0x0032C8, kFailureRed = 0x961818;
-    setenv("QV_CAPTURE_DEVICE", "no_such_capture_device", 1);
-    pid_t program = Launch(Scripted(), {"--assume-connected"});
-    unsetenv("QV_CAPTURE_DEVICE");
+    pid_t program = -1;
+    {
+        qvtest::ScopedEnv noMicrophone("QV_CAPTURE_DEVICE", "no_such_capture_device");
+        program = Launch(Scripted(), {"--assume-connected"});
+    }
     ASSERT_TRUE(WaitForJournal("login appid=7d3e21a9\n")) << Journal();
     // The start-up tip ("已经连接到Zelvo") comes and goes first.
     ASSERT_TRUE(WaitForTipColour(x_.display(), kDictationBlue, true, 10));
     ASSERT_TRUE(WaitForTipColour(x_.display(), kDictationBlue, false, 10));
     for (int press = 1; press <= 2; ++press) {
         SCOPED_TRACE(press);
-        x_.Tap(193);
+        x_.Tap(kKernelF15Keycode);
         EXPECT_TRUE(WaitForTipColour(x_.display(), kFailureRed, true, 10)) << "the failure shows";
         EXPECT_TRUE(WaitForTipColour(x_.display(), kFailureRed, false, 10)) << "briefly";
         EXPECT_EQ(TipPixels(x_.display(), kDictationBlue), 0) << "no listening tip stays";
-        x_.Tap(194);
+        x_.Tap(kKernelF16Keycode);
     }
     const std::string log = ReadFile(dir_ / "bin" / "word.log");
     size_t first = log.find("\tspeech recognizer init failed:-1\r\r\n");

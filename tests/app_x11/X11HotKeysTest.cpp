@@ -1,5 +1,5 @@
 // The real hot-key grab: keys pressed through XTest reach the registered window as WM_HOTKEY.
-#include "platform/X11HotKeys.h"
+#include "platform/hotkeys/X11HotKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "HotKeyReceiver.h"
 #include "XvfbDisplay.h"
 // Last: Xlib's macros (Bool, Status, None) clash with the headers above.
 #include "XClient.h"
 
 namespace {
 
-class Receiver : public CDialog {
-  public:
-    Receiver() : CDialog(1) {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_HOTKEY)
-            keys.push_back({wParam, lParam});
-        return 0;
-    }
-    std::vector<std::pair<WPARAM, LPARAM>> keys;
-};
-
+using Receiver = qvtest::HotKeyReceiver;
 using Keys = std::vector<std::pair<WPARAM, LPARAM>>;
 
 // Runs the event loop until `count` hot keys have arrived or a second has passed.
@@ -59,7 +50,8 @@ TEST_F(X11HotKeysTest, PressesOfTheKernelF15AndF16KeysArrive) {
     client_.Tap(194);
     client_.Tap(193);
     WaitFor(receiver_, 3);
-    EXPECT_EQ(receiver_.keys, (Keys{{32799, 0x7E0000}, {32800, 0x7F0000}, {32799, 0x7E0000}}));
+    EXPECT_EQ(receiver_.Received(),
+              (Keys{{32799, 0x7E0000}, {32800, 0x7F0000}, {32799, 0x7E0000}}));
 }
 
 TEST_F(X11HotKeysTest, LockKeysDoNotDefeatTheGrab) {
@@ -69,7 +61,7 @@ TEST_F(X11HotKeysTest, LockKeysDoNotDefeatTheGrab) {
     client_.Tap(193);
     client_.ToggleCapsLock();
     WaitFor(receiver_, 1);
-    EXPECT_EQ(receiver_.keys, (Keys{{32799, 0x7E0000}}));
+    EXPECT_EQ(receiver_.Received(), (Keys{{32799, 0x7E0000}}));
 }
 
 TEST_F(X11HotKeysTest, AKeymapWithF15IsFollowed) {
@@ -80,7 +72,7 @@ TEST_F(X11HotKeysTest, AKeymapWithF15IsFollowed) {
     client_.Tap(193);
     client_.Tap(200);
     WaitFor(receiver_, 1);
-    EXPECT_EQ(receiver_.keys, (Keys{{32799, 0x7E0000}}));
+    EXPECT_EQ(receiver_.Received(), (Keys{{32799, 0x7E0000}}));
     client_.MapKey(200, NoSymbol);
 }
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "ScopedEnv.h"
+#include "TempDir.h"
 #include "msc.h"
 
 extern "C" int msc_header_is_c(void);
@@ -23,32 +25,15 @@ namespace fs = std::filesystem;
 const char kLogin[] = "appid = 7d3e21a9, work_dir = .";
 const std::vector<char> kBlock(6400, 0);  // 200 ms of 16 kHz 16-bit audio
 
-std::string ReadFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 class MscApi : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("msc-test-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        unsetenv("MSC_PARAMS");
-    }
+    void SetUp() override { fs::current_path(dir_); }
     void TearDown() override {
         MSPLogout();
-        unsetenv("MSC_PARAMS");
         fs::current_path(old_);
-        fs::remove_all(dir_);
     }
 
     // Logs in with the scripted engine playing `script`.
@@ -60,7 +45,10 @@ class MscApi : public testing::Test {
 
     std::string Journal() { return ReadFile(dir_ / "j.txt"); }
 
-    fs::path dir_, old_;
+    qvtest::TempDir temp_{"msc-test"};
+    const fs::path dir_ = temp_.Path();
+    const fs::path old_ = fs::current_path();
+    qvtest::ScopedEnv params_{"MSC_PARAMS", nullptr};
 };
 
 TEST_F(MscApi, HeaderIsPlainC) {

@@ -5,8 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "RecordingKeyboard.h"
 #include "output/TypeText.h"
-#include "platform/RecordingKeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "speech/RecognitionResult.h"
 
@@ -17,14 +17,10 @@ using Event = RecordingKeyboardOutput::Event;
 class TypeTextTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto recording = std::make_unique<RecordingKeyboardOutput>();
-        m_output = recording.get();
-        m_previous = SetKeyboardOutput(std::move(recording));
         g_settings = AppSettings{};
         g_lastTyped.clear();
         g_replaceCount = 0;
     }
-    void TearDown() override { SetKeyboardOutput(std::move(m_previous)); }
 
     int Backspaces() const {
         int n = 0;
@@ -40,8 +36,7 @@ class TypeTextTest : public ::testing::Test {
         return all;
     }
 
-    RecordingKeyboardOutput *m_output = nullptr;
-    std::unique_ptr<KeyboardOutput> m_previous;
+    qvtest::RecordingKeyboard m_output;
 };
 
 TEST_F(TypeTextTest, CorrectionsTable) {

@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QTextEdit>
-#include <atomic>
 #include <chrono>
-#include <thread>
+#include <functional>
 
-#include "XvfbDisplay.h"
+#include "TextField.h"
+#include "XvfbTestMain.h"
 #include "output/TypeText.h"
-#include "platform/X11KeyboardOutput.h"
+#include "platform/keyboard/X11KeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "speech/RecognitionResult.h"
 
@@ -19,34 +17,14 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
-namespace {
+#include "XClient.h"
 
-std::vector<KeySym> Keymap() {
-    Display *d = XOpenDisplay(nullptr);
-    int min, max, per;
-    XDisplayKeycodes(d, &min, &max);
-    KeySym *map = XGetKeyboardMapping(d, min, max - min + 1, &per);
-    std::vector<KeySym> all(map, map + (max - min + 1) * per);
-    XFree(map);
-    XCloseDisplay(d);
-    return all;
-}
+namespace {
 
 class X11TypingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_field = std::make_unique<QTextEdit>();
-        m_field->setAcceptRichText(false);
-        m_field->resize(900, 300);
-        m_field->show();
-        m_field->activateWindow();
-        m_field->setFocus();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!m_field->hasFocus() && std::chrono::steady_clock::now() < until) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            m_field->activateWindow();
-        }
-        ASSERT_TRUE(m_field->hasFocus());
+        ASSERT_TRUE(m_field.Focus());
         g_settings = AppSettings{};
         g_lastTyped.clear();
         g_replaceCount = 0;
@@ -55,22 +33,13 @@ class X11TypingTest : public ::testing::Test {
     // Runs `typing` on another thread (it blocks, as it does on the recorder thread) while the
     // field handles its events; returns the field's text once it stops changing.
     QString TypeAndRead(const std::function<void()> &typing, const QString &expected) {
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            typing();
-            done = true;
-        });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((!done || m_field->toPlainText() != expected) &&
-               std::chrono::steady_clock::now() < until)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        worker.join();
-        for (int i = 0; i < 10; ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        return m_field->toPlainText();
+        qvtest::RunWhilePumping(typing, 20, [&] { return m_field.Text() == expected; });
+        qvtest::Pump(std::chrono::milliseconds(100));
+        return m_field.Text();
     }
 
-    std::unique_ptr<QTextEdit> m_field;
+    qvtest::TextField m_field;
+    XClient m_client;
     X11KeyboardOutput m_output;
 };
 
@@ -131,11 +100,32 @@ TEST_F(X11TypingTest, CapsLockDoesNotChangeTheCaseOfTypedText) {
 }
 
 TEST_F(X11TypingTest, TheKeymapIsRestored) {
-    const std::vector<KeySym> before = Keymap();
+    const auto before = m_client.Keymap();
     TypeAndRead([&] { m_output.InsertText(u"键盘恢复"); }, u"键盘恢复"_qs);
-    EXPECT_NE(Keymap(), before);
+    EXPECT_NE(m_client.Keymap(), before);
     m_output.RestoreKeymap();
-    EXPECT_EQ(Keymap(), before);
+    EXPECT_EQ(m_client.Keymap(), before);
+}
+
+// A typing back-end that starts gives back only keycodes whose owner has gone: the bindings of
+// one still running (another copy's, or a test's) stay as they are while it types.
+TEST_F(X11TypingTest, ASecondTypingBackEndLeavesTheBindingsOfARunningOneAlone) {
+    const auto before = m_client.Keymap();
+    TypeAndRead([&] { m_output.InsertText(u"键盘恢复"); }, u"键盘恢复"_qs);
+    const auto bound = m_client.Keymap();
+    ASSERT_NE(bound, before);
+    {
+        X11KeyboardOutput second;
+        TypeAndRead([&] { second.InsertText(u"ok"); }, u"键盘恢复ok"_qs);
+        const auto now = m_client.Keymap();
+        for (size_t k = 0; k < bound.size(); ++k)
+            if (bound[k] != before[k])
+                EXPECT_EQ(now[k], bound[k]) << "keycode " << m_client.MinKeycode() + k;
+        TypeAndRead([&] { m_output.InsertText(u"恢复"); }, u"键盘恢复ok恢复"_qs);
+        qvtest::RunWhilePumping([&] { second.RestoreKeymap(); });
+    }
+    m_output.RestoreKeymap();
+    EXPECT_EQ(m_client.Keymap(), before);
 }
 
 TEST_F(X11TypingTest, WithoutAFocusWindowNothingIsTyped) {
@@ -144,20 +134,12 @@ TEST_F(X11TypingTest, WithoutAFocusWindowNothingIsTyped) {
     XSync(d, False);
     XCloseDisplay(d);
     m_output.InsertText(u"lost");
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(m_field->toPlainText(), QString());
+    qvtest::Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(m_field.Text(), QString());
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    qvtest::XvfbDisplay display;
-    if (!display.Ok()) {
-        std::fprintf(stderr, "Xvfb could not be started\n");
-        return 1;
-    }
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return qvtest::RunTestsOnXvfb(argc, argv, {.windowManager = true});
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/install-deps.sh against a package database of our own (stub dpkg-query, apt-get, id on
 # PATH): a no-op when everything is present, a tool already on PATH included; otherwise apt-get
-# of exactly what is missing; the resource builders' lists only with --tools.
+# of exactly what is missing; the resource builders' lists only with --tools; the whisper source
+# fetched (a stub of fetch-whisper-source.sh here) every time.
 #   install_deps_test.sh PATH/TO/install-deps.sh
 set -euo pipefail
 script=$1
@@ -11,6 +12,8 @@ trap 'rm -rf "$work"' EXIT
 # Package names that are no command anywhere, so that the machine's own PATH plays no part.
 mkdir -p "$work/tree/deps" "$work/bin"
 cp "$script" "$work/tree/install-deps.sh"
+printf '#!/bin/sh\necho fetched >>"$STUB_FETCH_LOG"\n' >"$work/tree/fetch-whisper-source.sh"
+chmod +x "$work/tree/fetch-whisper-source.sh"
 printf '# build\nqvt-a-dev  qvt-b-dev\n\nqvt-bundled # comes with another package\n' \
   >"$work/tree/deps/base.txt"
 printf 'qvt-data\n' >"$work/tree/deps/tools.txt"
@@ -27,7 +30,8 @@ echo "apt-get $*" >>"$STUB_LOG"
 STUB
 printf '#!/bin/sh\necho 0\n' >"$work/bin/id"
 chmod +x "$work/bin/"*
-export PATH="$work/bin:$PATH" STUB_LOG="$work/apt.log" STUB_DB="$work/db"
+export PATH="$work/bin:$PATH" STUB_LOG="$work/apt.log" STUB_DB="$work/db" \
+  STUB_FETCH_LOG="$work/fetch.log"
 
 failures=0
 # check NAME DATABASE EXPECTED-APT-CALLS [ARGS]
@@ -36,10 +40,14 @@ check() {
   shift 3
   printf '%b' "$db" >"$STUB_DB"
   : >"$STUB_LOG"
+  : >"$STUB_FETCH_LOG"
   local status=0
   bash "$work/tree/install-deps.sh" "$@" 2>"$work/err" || status=$?
   if [ "$status" -ne 0 ]; then
     echo "FAIL $name: exit status $status"; cat "$work/err"; failures=$((failures + 1)); return
+  fi
+  if [ "$(cat "$STUB_FETCH_LOG")" != fetched ]; then
+    echo "FAIL $name: the whisper source was not fetched once"; failures=$((failures + 1)); return
   fi
   local got
   got=$(cat "$STUB_LOG")

@@ -1,15 +1,11 @@
 // The result callbacks with scripted pieces: plain pieces collected, JSON pieces typed with their
 // corrections, through the recording keyboard back-end.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "output/TypeText.h"
 #include "CodePage.h"
-#include "platform/ProgramDirectory.h"
-#include "platform/RecordingKeyboardOutput.h"
+#include "RecordingKeyboard.h"
+#include "TempProgramDirectory.h"
+#include "output/TypeText.h"
 #include "shell/AppSettings.h"
 #include "speech/RecognitionResult.h"
 
@@ -35,36 +31,21 @@ std::string Piece(int sn, const char *pgs, bool ls, std::vector<std::string> wor
 class RecognitionResultTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto recording = std::make_unique<RecordingKeyboardOutput>();
-        m_output = recording.get();
-        m_previous = SetKeyboardOutput(std::move(recording));
-        m_dir = ::testing::TempDir() + "/qv-result-" + std::to_string(getpid());
-        std::filesystem::create_directories(m_dir);
-        SetProgramDirectory(m_dir);
         g_settings = AppSettings{};
         g_lastTyped.clear();
         g_previousPiece.clear();
         g_replaceCount = 0;
         OnSpeechBegin();
     }
-    void TearDown() override {
-        SetKeyboardOutput(std::move(m_previous));
-        SetProgramDirectory("");
-        std::filesystem::remove_all(m_dir);
-    }
     void Continuous(bool autoModify) {
         g_settings.Language = 0;
         g_settings.LongPressModel = 1;
         g_settings.AutoModify = autoModify;
     }
-    std::string Log() {
-        std::ifstream in(m_dir + "/word.log", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Log() { return m_dir.WordLog(); }
 
-    RecordingKeyboardOutput *m_output = nullptr;
-    std::unique_ptr<KeyboardOutput> m_previous;
-    std::string m_dir;
+    qvtest::RecordingKeyboard m_output;
+    qvtest::TempProgramDirectory m_dir{"qv-result"};
 };
 
 TEST_F(RecognitionResultTest, PlainPiecesAreAppendedInOrder) {

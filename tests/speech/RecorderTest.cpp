@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AlsaFileSource.h"
+#include "TempDir.h"
 #include "speech/Recorder.h"
 
 namespace {
@@ -66,8 +67,7 @@ size_t FindRamp(const std::vector<char> &bytes) {
 class RecorderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = ::testing::TempDir() + "/qv-recorder-" + std::to_string(getpid());
-        source_ = std::make_unique<AlsaFileSource>(dir_);
+        source_ = std::make_unique<AlsaFileSource>(dir_.Path());
         ASSERT_EQ(recorder_create(&rec_, &Capture::Callback, &capture_), 0);
     }
     void TearDown() override {
@@ -86,7 +86,7 @@ class RecorderTest : public ::testing::Test {
         return r;
     }
 
-    std::string dir_;
+    qvtest::TempDir dir_{"qv-recorder"};
     std::unique_ptr<AlsaFileSource> source_;
     Capture capture_;
     Recorder *rec_ = nullptr;

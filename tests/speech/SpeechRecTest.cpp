@@ -10,12 +10,13 @@
 #include <thread>
 
 #include "AlsaFileSource.h"
+#include "CodePage.h"
+#include "HotKeyReceiver.h"
+#include "RecordingKeyboard.h"
+#include "ScopedEnv.h"
+#include "TempProgramDirectory.h"
 #include "msc.h"
 #include "output/TypeText.h"
-#include "platform/CDialog.h"
-#include "CodePage.h"
-#include "platform/ProgramDirectory.h"
-#include "platform/RecordingKeyboardOutput.h"
 #include "shell/AppSettings.h"
 #include "shell/ProgramState.h"
 #include "shell/QuorvexMessages.h"
@@ -25,18 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Stands in for the main dialog: records the hot-key messages posted to it.
-class HotKeyWindow : public CDialog {
-  public:
-    HotKeyWindow() : CDialog(102) {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_HOTKEY)
-            hotKeys.push_back({wParam, lParam});
-        return 0;
-    }
-    std::vector<std::pair<WPARAM, LPARAM>> hotKeys;
-};
 
 std::vector<std::string> Lines(const fs::path &file) {
     std::ifstream in(file, std::ios::binary);
@@ -56,16 +45,9 @@ bool Contains(const std::vector<std::string> &lines, const std::string &text) {
 class SpeechRecTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_dir = fs::path(::testing::TempDir()) / ("qv-sr-" + std::to_string(getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        SetProgramDirectory(m_dir.string());
         m_source = std::make_unique<qvtest::AlsaFileSource>((m_dir / "alsa").string());
         // Two seconds of "speech": the scripted engine only counts bytes.
         m_source->UseFile(std::vector<int16_t>(32000, 1000));
-        auto recording = std::make_unique<RecordingKeyboardOutput>();
-        m_typed = recording.get();
-        m_previousOutput = SetKeyboardOutput(std::move(recording));
         g_settings = AppSettings{};
         g_mainWnd = &m_window;
         g_previousPiece.clear();
@@ -75,16 +57,11 @@ class SpeechRecTest : public ::testing::Test {
         StopRecognition();
         MSPLogout();
         g_mainWnd = nullptr;
-        SetKeyboardOutput(std::move(m_previousOutput));
-        SetProgramDirectory("");
-        unsetenv("MSC_PARAMS");
-        unsetenv("QV_CAPTURE_DEVICE");
         m_source.reset();
-        fs::remove_all(m_dir);
     }
     void Login(const std::string &script) {
         std::ofstream(m_dir / "talk.script") << script;
-        setenv("MSC_PARAMS", "engine = scripted, script = talk.script, journal = journal.txt", 1);
+        m_mscParams.Set("engine = scripted, script = talk.script, journal = journal.txt");
         ASSERT_EQ(
             MSPLogin(nullptr, nullptr, ("appid = 7d3e21a9, work_dir = " + m_dir.string()).c_str()),
             0);
@@ -112,11 +89,13 @@ class SpeechRecTest : public ::testing::Test {
     std::vector<std::string> Journal() { return Lines(m_dir / "journal.txt"); }
     std::vector<std::string> Log() { return Lines(m_dir / "word.log"); }
 
-    fs::path m_dir;
+    qvtest::TempProgramDirectory m_program{"qv-sr"};
+    const fs::path m_dir = m_program.Path();
+    qvtest::ScopedEnv m_mscParams{"MSC_PARAMS", nullptr};
+    qvtest::ScopedEnv m_captureDevice{"QV_CAPTURE_DEVICE", nullptr};
     std::unique_ptr<qvtest::AlsaFileSource> m_source;
-    HotKeyWindow m_window;
-    RecordingKeyboardOutput *m_typed = nullptr;
-    std::unique_ptr<KeyboardOutput> m_previousOutput;
+    qvtest::HotKeyReceiver m_window{102};
+    qvtest::RecordingKeyboard m_typed;
 };
 
 TEST(SessionParams, FollowTheLanguageAndTheModes) {
@@ -207,9 +186,9 @@ TEST_F(SpeechRecTest, ThePauseEndsTheSessionAndRestartsListening) {
     Begin();
     ASSERT_TRUE(WaitForSelfEnd());
     QApplication::processEvents();
-    ASSERT_EQ(m_window.hotKeys.size(), 2u);
-    EXPECT_EQ(m_window.hotKeys[0], std::make_pair(WPARAM{HOTKEY_VOICE_UP}, kVoiceUpLParam));
-    EXPECT_EQ(m_window.hotKeys[1], std::make_pair(WPARAM{HOTKEY_VOICE_DOWN}, kVoiceDownLParam));
+    ASSERT_EQ(m_window.Received().size(), 2u);
+    EXPECT_EQ(m_window.Received()[0], std::make_pair(WPARAM{HOTKEY_VOICE_UP}, kVoiceUpLParam));
+    EXPECT_EQ(m_window.Received()[1], std::make_pair(WPARAM{HOTKEY_VOICE_DOWN}, kVoiceDownLParam));
     EXPECT_EQ(m_typed->Screen(), u"今天好");
     EXPECT_EQ(sr_stop_listening(), 0);  // "Not started or already stopped."
     StopRecognition();
@@ -234,7 +213,7 @@ TEST_F(SpeechRecTest, TheFirstBlockCanEndTheSession) {
     Begin();
     ASSERT_TRUE(WaitForSelfEnd());
     QApplication::processEvents();
-    EXPECT_EQ(m_window.hotKeys.size(), 2u);
+    EXPECT_EQ(m_window.Received().size(), 2u);
     EXPECT_TRUE(Contains(Log(), "\tspeech_end code:0"));
 }
 
@@ -246,7 +225,7 @@ TEST_F(SpeechRecTest, AnErrorWhileAudioFlowsEndsTheSession) {
     EXPECT_EQ(Journal().back(), "end err");
     EXPECT_TRUE(Contains(Log(), "\tspeech_end code:10115"));
     QApplication::processEvents();
-    EXPECT_TRUE(m_window.hotKeys.empty());  // no restart after an error
+    EXPECT_TRUE(m_window.Received().empty());  // no restart after an error
 }
 
 TEST_F(SpeechRecTest, FailedFinalResultsAreLoggedByTheStopWorker) {
@@ -268,7 +247,7 @@ TEST_F(SpeechRecTest, ALanguageTheEngineRefusesFailsTheBegin) {
 }
 
 TEST_F(SpeechRecTest, NoSoundInputDevice) {
-    setenv("QV_CAPTURE_DEVICE", "no_such_capture_device", 1);
+    m_captureDevice.Set("no_such_capture_device");
     EXPECT_EQ(sr_prepare(nullptr, nullptr), -1);
 }
 

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "AlsaFileSource.h"
+#include "TempDir.h"
 #include "WordErrors.h"
 #include "msc.h"
 
@@ -82,8 +84,8 @@ SessionRun Stream(const char *params, const std::vector<int16_t> &audio,
 class SphinxEngineTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        s_dir = ::testing::TempDir() + "/qv-sphinx-" + std::to_string(getpid());
-        std::filesystem::create_directories(s_dir);
+        s_temp = std::make_unique<qvtest::TempDir>("qv-sphinx");
+        s_dir = s_temp->Path();
         s_weather = qvtest::Speak("the weather is nice today", s_dir);
         s_station = qvtest::Speak("we are going to the station tomorrow morning", s_dir);
     }
@@ -106,6 +108,9 @@ class SphinxEngineTest : public ::testing::Test {
         return audio;
     }
 
+    static void TearDownTestSuite() { s_temp.reset(); }
+
+    static inline std::unique_ptr<qvtest::TempDir> s_temp;
     static inline std::string s_dir;
     static inline std::vector<int16_t> s_weather, s_station;
 };

@@ -38,7 +38,7 @@ struct ToolCommands {
 
 std::vector<ToolCommands> Tools() {
     std::vector<ToolCommands> tools = {
-        {INKGEN_TOOL, {"generate", "show", "sheet", "render", "faces"}},
+        {INKGEN_TOOL, {"generate", "show", "sheet", "render", "faces", "fill"}},
         {V7RES_TOOL, {"main", "additional", "wordlist", "weights", "info"}},
         {WADICT_TOOL, {""}},
         {V7TRAIN_TOOL, {"train", "eval"}},
@@ -64,6 +64,8 @@ TEST(ToolCommandLines, SlipsAreRefusedWithTheOptionNamedBeforeAnythingIsWritten)
          "--mix is lines or words, not 'sentences'"},
         {INKGEN_TOOL, "generate --out " + out + " --count 5 --seed 1 --long-loops 1.5",
          "--long-loops wants a number from 0 to 1, not '1.5'"},
+        {INKGEN_TOOL, "fill --out " + out + " --count 1 --seed 1 --lines 0",
+         "--lines wants a whole number from 1 to 100"},
         {INKGEN_TOOL, "generate --out " + out + " --count 5",
          "generate needs --out, --count and --seed"},
         {INKGEN_TOOL, "faces --seed 1", "unknown option '--seed'"},

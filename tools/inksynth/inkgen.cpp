@@ -213,16 +213,19 @@ int Fill(hwrtool::Args &a) {
         return UsageError(m);
     const std::string out = a.Get("out");
     uint64_t count = 0, seed = 0, first = 0;
-    double lines = 1, width = 0, penStep = 0, bytes = 65536;
+    int lines = 1;
+    uint64_t bytes = 65536;
+    double width = 0, penStep = 0;
     if (!Counts(a, {{"count", &count}, {"seed", &seed}, {"first", &first}}) ||
-        !a.Real("lines", 1, 1, 100, &lines) || !a.Real("width", 0, 0, 32767, &width) ||
-        !a.Real("pen-step", 0, 0, 100, &penStep) || !a.Real("bytes", 65536, 16, 1 << 24, &bytes))
+        !a.Integer<int>("lines", 1, 1, 100, &lines) ||
+        !a.Integer<uint64_t>("bytes", 65536, 16, 1 << 24, &bytes) ||
+        !a.Real("width", 0, 0, 32767, &width) || !a.Real("pen-step", 0, 0, 100, &penStep))
         return ValueError(a);
     Setup s(a);
     if (int status = Prepare(a, s))
         return status;
     PageFill fill;
-    fill.lines = static_cast<int>(lines);
+    fill.lines = lines;
     fill.width = static_cast<float>(width);
     fill.penStep = static_cast<float>(penStep);
     fill.maxBytes = static_cast<size_t>(bytes);

@@ -1,6 +1,5 @@
 #include "SphinxEngine.h"
 
-#include <cctype>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -8,6 +7,7 @@
 
 #include "SphinxModel.h"
 #include "SphinxSession.h"
+#include "Text.h"
 
 namespace msc {
 
@@ -15,12 +15,6 @@ namespace {
 
 // The Debian package pocketsphinx-en-us.
 constexpr const char *kDebianEnglishModel = "/usr/share/pocketsphinx/model/en-us";
-
-std::string Lower(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 class SphinxEngine : public Engine {
   public:
@@ -54,8 +48,8 @@ class SphinxEngine : public Engine {
         SphinxSessionOptions options;
         if (!ReadSphinxOptions(params, &options))
             return MSC_ERROR_INVALID_PARAMS;
-        SphinxModel *model =
-            FindModel(Lower(params.Get("language", "zh_cn")), Lower(params.Get("accent", "")));
+        SphinxModel *model = FindModel(appbase::ToLowerAscii(params.Get("language", "zh_cn")),
+                                       appbase::ToLowerAscii(params.Get("accent", "")));
         if (!model)
             return MSC_ERROR_NO_LANGUAGE;
         SphinxModel::Decoder *decoder = model->Acquire();
