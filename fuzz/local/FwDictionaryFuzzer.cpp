@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fweng::FwLibraryView lib;
         if (fweng::ParseFwLibrary(image.get(), n, &lib) != fweng::kFwLibOk)
             return 0;
-        for (uint16_t a : {0, 'a', 0x4E2D, 0xFFFF})
-            for (uint16_t b : {'a', 'z', 0x56FD, 0xFFFF})
-                fweng::BigramCost(lib, a, b);
+        for (int a : {0, 0x61, 0x4E2D, 0xFFFF})
+            for (int b : {0x61, 0x7A, 0x56FD, 0xFFFF})
+                fweng::BigramCost(lib, static_cast<uint16_t>(a), static_cast<uint16_t>(b));
         return 0;
     }
     fweng::WordLibraryView words;
