@@ -335,6 +335,14 @@ TEST_F(Service, SameCandidatesThroughTheCloudAsLocally) {
         const std::vector<int32_t> p = SyntheticLine(letters, seed, 4);
         return cloud_test::Writing(p.begin(), p.end());
     };
+    auto denseL = [] {
+        std::vector<std::pair<int, int>> stroke;
+        for (int y = 20; y <= 300; ++y)
+            stroke.emplace_back(50, y);
+        for (int x = 51; x <= 200; ++x)
+            stroke.emplace_back(x, 300);
+        return cloud_test::Write(std::vector<std::vector<std::pair<int, int>>>(5, stroke));
+    };
     struct Row {
         const char *local;
         const char *cloud;
@@ -351,9 +359,9 @@ TEST_F(Service, SameCandidatesThroughTheCloudAsLocally) {
         {"hwr.local.freestylus.v7", "hwr.cloud.freewrite.english", line(12, 7), "candnum=4"},
         {"hwr.local.freestylus", "hwr.cloud.freewrite", line(6, 5), "candnum=5,splitmode=line"},
         {"hwr.local.freestylus", "hwr.cloud.freewrite", line(3, 2), "candnum=3,splitmode=overlap"},
-        // A long line: the plug-in posts it as libcurl's default form, which a service reading
-        // forms refuses above 8 KiB.
-        {"hwr.local.freestylus.v7", "hwr.cloud.freewrite.english", line(90, 5), nullptr},
+        // A writing over 8 KiB (an L gone over five times, point by point): the plug-in posts it
+        // as libcurl's default form, which a service reading forms refuses above 8 KiB.
+        {"hwr.local.letter", "hwr.cloud.letter", denseL(), nullptr},
     };
     ASSERT_GT(cloud_test::Bytes(std::end(rows)[-1].writing), 8192u);
     auto recognise = [](const std::string &capkey, const cloud_test::Writing &w, const char *call,
