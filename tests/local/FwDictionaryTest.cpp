@@ -47,6 +47,20 @@ TEST(FwDictionary, BigramModelReadsBack) {
     EXPECT_LT(BigramCost(v, 0, u'中'), BigramCost(v, 0, u'家'));
 }
 
+// A character's cost may be a bonus (line writing would otherwise prefer merged characters,
+// each of which pays one language-model cost fewer), set apart for line and overlap writing.
+TEST(FwDictionary, CharacterBonusOfEachSplitModeReadsBack) {
+    fwdict::BigramModel m = fwdict::WordSequenceModel(ChineseWords(), kFwKindChinese, 1000);
+    m.weights = fwdict::DefaultWeights(kFwKindChinese);
+    m.weights[kWeightInsertion] = -5000;
+    m.weights[kWeightOverlapInsertion] = 700;
+    const std::vector<uint8_t> image = fwdict::WriteFwLibrary(m);
+    FwLibraryView v;
+    ASSERT_EQ(ParseFwLibrary(image.data(), image.size(), &v), kFwLibOk);
+    EXPECT_EQ(v.weights[kWeightInsertion], -5000);
+    EXPECT_EQ(v.weights[kWeightOverlapInsertion], 700);
+}
+
 TEST(FwDictionary, WordTrieReadsBack) {
     const std::vector<uint8_t> image = SmallWwLib();
     WordLibraryView v;
@@ -114,6 +128,8 @@ TEST(FwDictionary, DamagedFwLibIsRefused) {
         {"a bigram cost past the range", [](std::vector<uint8_t> &i, uint32_t, uint32_t b, uint32_t) { PutU16(i, b + 2, 30001); }, kFwLibCostRange},
         {"a zero width spread", [](std::vector<uint8_t> &i, uint32_t, uint32_t, uint32_t w) { PutU32(i, w + 4 * kWeightWidthSpread, 0); }, kFwLibCostRange},
         {"more pieces than a session holds", [](std::vector<uint8_t> &i, uint32_t, uint32_t, uint32_t w) { PutU32(i, w + 4 * kWeightMaxPieces, 65); }, kFwLibCostRange},
+        {"a line character bonus past the range", [](std::vector<uint8_t> &i, uint32_t, uint32_t, uint32_t w) { PutU32(i, w + 4 * kWeightInsertion, static_cast<uint32_t>(-1000001)); }, kFwLibCostRange},
+        {"an overlap character bonus past the range", [](std::vector<uint8_t> &i, uint32_t, uint32_t, uint32_t w) { PutU32(i, w + 4 * kWeightOverlapInsertion, static_cast<uint32_t>(-1000001)); }, kFwLibCostRange},
     };
     for (const Row &r : rows) {
         std::vector<uint8_t> image = good;

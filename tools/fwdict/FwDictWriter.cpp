@@ -22,7 +22,7 @@ const char *const kWeightNames[fweng::kFwWeightCount] = {
     "charscale", "charoffset", "charmissing", "language",  "insertion",     "widthmean",
     "widthspread", "widthcost", "maxwidth",   "cutoverlap", "cutoverlapcost", "innergapcost",
     "maxpieces", "collision",  "collisioncost", "smallcost", "wordoov",       "wordscale",
-    "casecost"};
+    "casecost", "overlapinsertion"};
 
 int16_t Clamp(int32_t cost) {
     return static_cast<int16_t>(std::clamp(cost, 0, fweng::kFwMaxCost));
@@ -63,6 +63,7 @@ Weights DefaultWeights(uint16_t kind) {
     w[kWeightWordOov] = 6000;
     w[kWeightWordScale] = 1000;
     w[kWeightCaseCost] = 500;
+    w[kWeightOverlapInsertion] = 0;
     return w;
 }
 

@@ -36,6 +36,8 @@ bool WeightOk(int index, int32_t v) {
         case kWeightCollision:
             return v >= 0 && v <= 1000;
         case kWeightCharOffset:
+        case kWeightInsertion:
+        case kWeightOverlapInsertion:
             return v >= -1000000 && v <= 1000000;
         default:
             return v >= 0 && v <= 1000000;

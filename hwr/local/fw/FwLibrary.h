@@ -48,7 +48,9 @@ enum FwWeight : int {
     kWeightCharOffset,      // score of a typical well-written character
     kWeightCharMissing,     // cost of a character the engine did not list for a segment
     kWeightLanguage,        // language model weight, 1/1000
-    kWeightInsertion,       // cost added per character (balances few long against many short)
+    kWeightInsertion,       // line mode: cost added per character, negative for a bonus (balances
+                            // few long characters against many short ones: every character pays
+                            // its own language-model cost, so without it merges are cheap)
     kWeightWidthMean,       // typical character width, 1/1000 of the character size
     kWeightWidthSpread,     // spread of log width (1/1000)
     kWeightWidthCost,       // cost per squared spread beyond the typical width
@@ -63,6 +65,8 @@ enum FwWeight : int {
     kWeightWordOov,         // English: cost of a string that is not in the word list
     kWeightWordScale,       // English: word cost weight, 1/1000
     kWeightCaseCost,        // English mixed mode: cost of a case the letter's shape did not show
+    kWeightOverlapInsertion,  // overlap mode: cost added per character, negative for a bonus
+                              // (one over another, a split already needs a stroke on earlier ink)
     kFwWeightCount
 };
 

@@ -57,6 +57,13 @@ void Offer(Hyp *beam, int32_t *count, int32_t limit, const Hyp &h) {
         beam[worst] = h;
 }
 
+// What each character read adds to a path: one weight for line writing, one for characters
+// written over each other.
+int32_t InsertionCost(const qFW_Session &s) {
+    return s.lib.weights[s.params.split == qFW_SPLIT_OVERLAP ? kWeightOverlapInsertion
+                                                              : kWeightInsertion];
+}
+
 int32_t Weighted(int64_t cost, int32_t weight) {
     return static_cast<int32_t>(cost * weight / 1000);
 }
@@ -84,6 +91,7 @@ void Backtrack(const qFW_Session &s, int32_t boundary, int32_t index, Reading *r
 void CharacterSearch(qFW_Session &s, int32_t beamWidth, int32_t extra) {
     const int32_t n = s.ink.pieceCount;
     const int32_t *w = s.lib.weights;
+    const int32_t insertion = InsertionCost(s);
     s.beams[0][0] = Hyp{0, 0, kHashStart, -1, 0, 0, 0, 0, 0};
     s.beamCount[0] = 1;
     for (int32_t e = 1; e <= n; ++e) {
@@ -96,7 +104,7 @@ void CharacterSearch(qFW_Session &s, int32_t beamWidth, int32_t extra) {
                 for (int32_t c = 0; c < slot.count; ++c) {
                     const uint16_t code = slot.codes[c];
                     const int64_t cost = int64_t{h.cost} + seg.geometry +
-                                         CharCost(s, slot.scores[c]) + w[kWeightInsertion] +
+                                         CharCost(s, slot.scores[c]) + insertion +
                                          Weighted(BigramCost(s.lib, h.code, code), w[kWeightLanguage]);
                     Hyp next{static_cast<int32_t>(cost), static_cast<int32_t>(cost),
                              Extend(h.hash, code), seg.start, hi, 0, code, 0, seg.stroke};
@@ -153,6 +161,7 @@ void CostsOf(const qFW_Session &s, const CacheSlot &slot, LetterCosts *l) {
 void WordSearch(qFW_Session &s) {
     const int32_t n = s.ink.pieceCount;
     const int32_t *w = s.lib.weights;
+    const int32_t insertion = InsertionCost(s);
     const WordNode root = ReadWordNode(s.words, 0);
     s.beams[0][0] = Hyp{0, Weighted(root.bestBelow, w[kWeightWordScale]), kHashStart, -1, 0, 0, 0,
                         0, 0};
@@ -173,7 +182,7 @@ void WordSearch(qFW_Session &s) {
                         continue;
                     const int32_t best = std::min(letters.lower[i], letters.upper[i]);
                     const int64_t cost =
-                        int64_t{h.cost} + seg.geometry + best + w[kWeightInsertion];
+                        int64_t{h.cost} + seg.geometry + best + insertion;
                     const WordNode c = ReadWordNode(s.words, child);
                     const uint16_t upper =
                         letters.upper[i] + w[kWeightCaseCost] < letters.lower[i] ? 1 : 0;
