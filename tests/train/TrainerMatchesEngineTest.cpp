@@ -10,6 +10,7 @@
 
 #include "Labels.h"
 #include "Network.h"
+#include "RandomWeights.h"
 #include "SectionedResource.h"
 #include "Trainer.h"
 #include "WeightLayout.h"
@@ -39,11 +40,7 @@ std::vector<int16_t> TwoWordWriting() {
 }  // namespace
 
 TEST(TrainerMatchesEngine, ForwardPassGivesRunNetworkProbabilities) {
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> u(-0.4f, 0.4f);
-    std::vector<float> params(WeightLayout::V7().Total());
-    for (float &p : params)
-        p = u(rng);
+    std::vector<float> params = RandomV7Weights(11, 0.4f);
     InputNorm norm = InputNorm::Identity();
     for (int k = 0; k < kFrameInputs; ++k) {
         norm.mean[k] = 0.5f * float(k);
@@ -81,12 +78,8 @@ TEST(TrainerMatchesEngine, ForwardPassGivesRunNetworkProbabilities) {
 TEST(TrainerMatchesEngine, StandardisedInputsAndFoldedWeightsAgree) {
     // Training runs on standardised inputs with the raw weights; the engine on raw inputs with
     // the folded ones: the first level's net inputs must not change.
-    std::mt19937 rng(5);
     // Moderate weights: large random ones make the recurrence chaotic and amplify float noise.
-    std::uniform_real_distribution<float> u(-0.15f, 0.15f);
-    std::vector<float> params(WeightLayout::V7().Total());
-    for (float &p : params)
-        p = u(rng);
+    std::vector<float> params = RandomV7Weights(5, 0.15f);
     InputNorm norm = InputNorm::Identity();
     norm.mean[1] = 32;
     norm.scale[1] = 18;
@@ -110,11 +103,7 @@ TEST(TrainerMatchesEngine, StandardisedInputsAndFoldedWeightsAgree) {
 TEST(TrainerMatchesEngine, UnfoldingUndoesFolding) {
     // A run that starts from shipped weights unfolds them for its own standardisation; folding
     // them again on export must give back what was shipped.
-    std::mt19937 rng(9);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> folded(WeightLayout::V7().Total());
-    for (float &p : folded)
-        p = u(rng);
+    std::vector<float> folded = RandomV7Weights(9, 1.0f);
     InputNorm norm = InputNorm::Identity();
     for (int k = 0; k < kFrameInputs; ++k) {
         norm.mean[k] = float(k) * 3 - 20;
