@@ -37,6 +37,29 @@ std::vector<int16_t> TwoWordWriting() {
     return inksynth::ToRawStrokes(ink);
 }
 
+// The engine's output probabilities for the segments of `ex`, one after the other, from the
+// network loaded from `section`. Call in ASSERT_NO_FATAL_FAILURE.
+void EngineProbabilities(const std::vector<float> &section, const Example &ex,
+                         std::vector<float> *engine) {
+    v7::Network *net = v7::LoadNetwork(uint32_t(section.size()), section.data());
+    ASSERT_NE(net, nullptr);
+    for (const std::vector<float> &seg : ex.segments) {
+        const int T = v7::RunNetwork(net, seg.data(), int(seg.size() / kFrameInputs), kFrameInputs);
+        int out = 0;
+        const float *p = v7::OutputProbabilities(net, &out);
+        ASSERT_EQ(out, T);
+        engine->insert(engine->end(), p, p + size_t(T) * kClasses);
+    }
+    v7::FreeNetwork(net);
+}
+
+double LargestDifference(const std::vector<float> &a, const std::vector<float> &b) {
+    double worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        worst = std::max(worst, double(std::fabs(a[i] - b[i])));
+    return worst;
+}
+
 }  // namespace
 
 TEST(TrainerMatchesEngine, ForwardPassGivesRunNetworkProbabilities) {
@@ -57,22 +80,10 @@ TEST(TrainerMatchesEngine, ForwardPassGivesRunNetworkProbabilities) {
     std::vector<float> ours;
     int frames = trainer.Run(ex, ours);
 
-    v7::Network *net = v7::LoadNetwork(uint32_t(section.size()), section.data());
-    ASSERT_NE(net, nullptr);
     std::vector<float> engine;
-    for (const std::vector<float> &seg : ex.segments) {
-        int T = v7::RunNetwork(net, seg.data(), int(seg.size() / kFrameInputs), kFrameInputs);
-        int out = 0;
-        const float *p = v7::OutputProbabilities(net, &out);
-        ASSERT_EQ(out, T);
-        engine.insert(engine.end(), p, p + size_t(T) * kClasses);
-    }
-    v7::FreeNetwork(net);
+    ASSERT_NO_FATAL_FAILURE(EngineProbabilities(section, ex, &engine));
     ASSERT_EQ(int(engine.size()), frames * kClasses);
-    double worst = 0;
-    for (size_t i = 0; i < engine.size(); ++i)
-        worst = std::max(worst, double(std::fabs(engine[i] - ours[i])));
-    EXPECT_LT(worst, 2e-5);
+    EXPECT_LT(LargestDifference(engine, ours), 2e-5);
 }
 
 TEST(TrainerMatchesEngine, StandardisedInputsAndFoldedWeightsAgree) {
@@ -139,21 +150,10 @@ TEST(TrainerMatchesEngine, ShippedWeightsGiveTheSameProbabilities) {
     std::vector<float> ours;
     const int frames = trainer.Run(ex, ours);
 
-    v7::Network *net = v7::LoadNetwork(length / 4, section.data());
-    ASSERT_NE(net, nullptr);
     std::vector<float> engine;
-    for (const std::vector<float> &seg : ex.segments) {
-        const int T = v7::RunNetwork(net, seg.data(), int(seg.size() / kFrameInputs), kFrameInputs);
-        int out = 0;
-        const float *p = v7::OutputProbabilities(net, &out);
-        engine.insert(engine.end(), p, p + size_t(T) * kClasses);
-    }
-    v7::FreeNetwork(net);
+    ASSERT_NO_FATAL_FAILURE(EngineProbabilities(section, ex, &engine));
     ASSERT_EQ(int(engine.size()), frames * kClasses);
-    double worst = 0;
-    for (size_t i = 0; i < engine.size(); ++i)
-        worst = std::max(worst, double(std::fabs(engine[i] - ours[i])));
-    EXPECT_LT(worst, 1e-4);
+    EXPECT_LT(LargestDifference(engine, ours), 1e-4);
     // And the same best path.
     EXPECT_EQ(GreedyDecode(engine.data(), frames), GreedyDecode(ours.data(), frames));
 }
