@@ -14,17 +14,6 @@
 
 namespace {
 
-std::vector<std::string> Recognise(uint32_t id, const std::vector<int16_t> &strokes) {
-    HwrRecogResult result{};
-    std::vector<std::string> texts;
-    if (vra_hwr_recog(id, strokes.data(), static_cast<uint32_t>(strokes.size() * 2), nullptr,
-                      &result) == 0)
-        for (uint32_t i = 0; i < result.count; ++i)
-            texts.push_back(result.items[i].text);
-    vra_hwr_free_recog_result(&result);
-    return texts;
-}
-
 // Two V7 sessions of one shared engine recognise the writings `p1` and `p2`, first each alone,
 // then both at once `rounds` times: each gets what it got alone. Call in ASSERT_NO_FATAL_FAILURE.
 void ExpectConcurrentAsAlone(const std::vector<int32_t> &p1, const std::vector<int32_t> &p2,
@@ -35,13 +24,13 @@ void ExpectConcurrentAsAlone(const std::vector<int32_t> &p1, const std::vector<i
     ASSERT_EQ(vra_hwr_session_start("capkey=hwr.local.freestylus.v7", &a), 0);
     ASSERT_EQ(vra_hwr_session_start("capkey=hwr.local.freestylus.v7", &b), 0);
     const std::vector<int16_t> s1(p1.begin(), p1.end()), s2(p2.begin(), p2.end());
-    const auto alone1 = Recognise(a, s1), alone2 = Recognise(b, s2);
+    const auto alone1 = kit_test::RecogTexts(a, s1), alone2 = kit_test::RecogTexts(b, s2);
     ASSERT_FALSE(alone1.empty());
     ASSERT_FALSE(alone2.empty());
     for (int round = 0; round < rounds; ++round) {
         std::vector<std::string> got1, got2;
-        std::thread t1([&] { got1 = Recognise(a, s1); });
-        std::thread t2([&] { got2 = Recognise(b, s2); });
+        std::thread t1([&] { got1 = kit_test::RecogTexts(a, s1); });
+        std::thread t2([&] { got2 = kit_test::RecogTexts(b, s2); });
         t1.join();
         t2.join();
         EXPECT_EQ(got1, alone1) << round;
