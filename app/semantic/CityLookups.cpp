@@ -55,7 +55,8 @@ bool Fetch(const SiteHosts &hosts, const std::string &host, const char *path, si
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
     // A write error is the read stopping itself once it has what it wants.
-    const bool complete = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && received.bytes.size() >= limit);
+    const bool complete =
+        rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && received.bytes.size() >= limit);
     // An error page (404, 500, ...) is not the page asked for.
     if (!complete || status >= 400)
         return false;

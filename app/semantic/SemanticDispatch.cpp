@@ -10,8 +10,8 @@
 #include "platform/open/Opener.h"
 
 const char *const kSemanticServices[kSemanticServiceCount] = {
-    "website", "map",   "stock", "weather",  "restaurant", "flight",   "train",
-    "translation", "video", "music", "hotel", "websearch", "cookbook", "buy_goods"};
+    "website",     "map",   "stock", "weather", "restaurant", "flight",   "train",
+    "translation", "video", "music", "hotel",   "websearch",  "cookbook", "buy_goods"};
 
 namespace {
 

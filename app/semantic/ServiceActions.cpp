@@ -182,9 +182,9 @@ void OpenFlightSearch(const Json::Value &slots, const SiteHosts &hosts) {
 }
 
 void OpenTrainSearch(const Json::Value &slots, const SiteHosts &hosts) {
-    OpenConnectionSearch(slots, hosts,
-                         "http://" + hosts.train +
-                             "/stationToStation.htm?fromStation=%s&toStation=%s&date=%s");
+    OpenConnectionSearch(
+        slots, hosts,
+        "http://" + hosts.train + "/stationToStation.htm?fromStation=%s&toStation=%s&date=%s");
 }
 
 void OpenTranslation(const Json::Value &slots, const SiteHosts &hosts) {

@@ -84,8 +84,8 @@ bool HasScheme(const std::string &address) {
     // takes none.
     std::string rest = address.substr(colon + 1);
     std::string scheme = address.substr(0, colon);
-    return rest.rfind("//", 0) == 0 || scheme == "mailto" || scheme == "tel" ||
-           scheme == "about" || scheme == "data" || scheme == "magnet";
+    return rest.rfind("//", 0) == 0 || scheme == "mailto" || scheme == "tel" || scheme == "about" ||
+           scheme == "data" || scheme == "magnet";
 }
 
 }  // namespace
@@ -125,8 +125,8 @@ void XdgOpener::StartWordProcessor() {
     }
     const std::string folder = DocumentsFolder();
     for (int n = 1; n < 1000; ++n) {
-        std::string path = folder + "/新建文档" + (n == 1 ? "" : " (" + std::to_string(n) + ")") +
-                           ".txt";
+        std::string path =
+            folder + "/新建文档" + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".txt";
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             close(fd);
