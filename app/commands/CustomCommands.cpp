@@ -80,15 +80,10 @@ bool Storable(std::string_view text, std::string_view forbidden) {
 
 }  // namespace
 
-bool LoadCustomCommands(const std::string &path, std::vector<CustomCommand> &list) {
-    if (path.empty())
-        return false;
-    list.clear();
-    std::string bytes;
-    if (!ReadOrCreate(path, &bytes))
-        return true;
+std::vector<CustomCommand> ParseCommandFile(std::string_view bytes) {
+    std::vector<CustomCommand> list;
     // Decoded before it is split: a GBK character's second byte may be '|'.
-    std::string text = WideToUtf8(AnsiToWide(bytes));
+    const std::string text = WideToUtf8(AnsiToWide(bytes));
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -103,32 +98,47 @@ bool LoadCustomCommands(const std::string &path, std::vector<CustomCommand> &lis
             break;
         start = end + 1;
     }
+    return list;
+}
+
+std::optional<std::string> FormatCommandFile(const std::vector<CustomCommand> &list) {
+    std::string text;
+    for (const CustomCommand &command : list) {
+        if (!CommandWordStorable(command.word))
+            return std::nullopt;
+        text += command.word;
+        text += ',';
+        for (size_t i = 0; i < command.targets.size(); ++i) {
+            const CommandTarget &target = command.targets[i];
+            if (!TargetContentStorable(target.content))
+                return std::nullopt;
+            if (i > 0)
+                text += '|';
+            text += target.kind >= 0 && target.kind <= 9 ? static_cast<char>('0' + target.kind)
+                                                          : kUnknownKind;
+            text += ',';
+            text += target.content;
+        }
+        text += kLineEnd;
+    }
+    return Utf8ToAnsi(text);
+}
+
+bool LoadCustomCommands(const std::string &path, std::vector<CustomCommand> &list) {
+    if (path.empty())
+        return false;
+    list.clear();
+    std::string bytes;
+    if (ReadOrCreate(path, &bytes))
+        list = ParseCommandFile(bytes);
     return true;
 }
 
 bool SaveCustomCommands(const std::string &path, const std::vector<CustomCommand> &list) {
     if (path.empty())
         return false;
-    std::string text;
-    for (const CustomCommand &command : list) {
-        if (!CommandWordStorable(command.word))
-            return false;
-        text += command.word;
-        text += ',';
-        for (size_t i = 0; i < command.targets.size(); ++i) {
-            const CommandTarget &target = command.targets[i];
-            if (!TargetContentStorable(target.content))
-                return false;
-            if (i > 0)
-                text += '|';
-            text += target.kind >= 0 && target.kind <= 9 ? static_cast<char>('0' + target.kind)
-                                                         : kUnknownKind;
-            text += ',';
-            text += target.content;
-        }
-        text += kLineEnd;
-    }
-    return appbase::ReplaceFile(path, Utf8ToAnsi(text)) == 0;
+    const std::optional<std::string> bytes = FormatCommandFile(list);
+    return bytes && appbase::ReplaceFile(path, *bytes) == 0;
 }
 
 std::string CustomCommandsPath() {

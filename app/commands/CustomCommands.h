@@ -7,6 +7,7 @@
 // `TargetContentStorable` say which input the file can hold).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ bool LoadCustomCommands(const std::string &path, std::vector<CustomCommand> &lis
 // file that is renamed over the old one, so a crash mid-save leaves the previous commands. False
 // (and the file untouched) when it cannot be written or when an entry is not storable.
 bool SaveCustomCommands(const std::string &path, const std::vector<CustomCommand> &list);
+
+// The commands of a command file's bytes, and the bytes of a list (nothing when an entry is not
+// storable): what LoadCustomCommands and SaveCustomCommands read and write.
+std::vector<CustomCommand> ParseCommandFile(std::string_view bytes);
+std::optional<std::string> FormatCommandFile(const std::vector<CustomCommand> &list);
 
 // The command file: GetProgramDirectory() + "default_self.grm".
 std::string CustomCommandsPath();
