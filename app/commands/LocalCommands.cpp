@@ -5,6 +5,7 @@
 
 #include "CodePage.h"
 #include "CustomCommands.h"
+#include "Text.h"
 #include "platform/open/Opener.h"
 
 namespace {
@@ -36,7 +37,9 @@ std::optional<char16_t> FindPunctuation(std::u16string_view text) {
 }
 
 bool MatchLocalCommand(const std::string &text) {
-    std::u16string said = AnsiToWide(text);
+    // Recognisers that write words apart end a text with a blank, so that the next one follows
+    // it as typed; the blank is no part of what was said.
+    std::u16string said = AnsiToWide(appbase::Trim(text));
     while (std::optional<char16_t> mark = FindPunctuation(said))
         said.erase(std::remove(said.begin(), said.end(), *mark), said.end());
     for (const CustomCommand &command : g_customCommands) {

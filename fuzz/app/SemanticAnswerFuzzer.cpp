@@ -22,9 +22,11 @@ std::shared_ptr<RecordingOpener> Setup() {
         std::abort();
     const std::string dir = folder;
     mkdir((dir + "/config").c_str(), 0755);
-    std::ofstream(dir + "/config/sites.ini") << "[Sites]\nip_lookup=127.0.0.1:1\nhotel=127.0.0.1:1\n";
+    std::ofstream(dir + "/config/sites.ini")
+        << "[Sites]\nip_lookup=127.0.0.1:1\nhotel=127.0.0.1:1\n";
     std::ofstream(dir + "/area.txt", std::ios::binary) << "\xb1\xb1\xbe\xa9,bj\r\n";  // 北京
-    std::ofstream(dir + "/webSearch.txt", std::ios::binary) << "\xcd\xbc\xc6\xac" "https://img.test/?q=\r\n";
+    std::ofstream(dir + "/webSearch.txt", std::ios::binary) << "\xcd\xbc\xc6\xac"
+                                                               "https://img.test/?q=\r\n";
     SetProgramDirectory(dir);
     auto opener = std::make_shared<RecordingOpener>();
     SetOpener(opener);

@@ -63,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"打,开.音?乐!", {"/home/u/音乐", "http://music.example/"}, true},
         MatchCase{"，打开音乐？？", {"/home/u/音乐", "http://music.example/"}, true},
         MatchCase{"打开音乐、", {}, false},  // not one of the eight marks
-        MatchCase{"打开 音乐", {}, false}, MatchCase{"QQ", {"/opt/qq"}, true},
+        MatchCase{"打开 音乐", {}, false},
+        // The English recogniser ends its text with a blank for the next one.
+        MatchCase{"open mail. ", {"https://mail.example/"}, true},
+        MatchCase{" QQ\t", {"/opt/qq"}, true}, MatchCase{"QQ", {"/opt/qq"}, true},
         MatchCase{"qq", {"/opt/qq"}, true},
         MatchCase{"Qq", {"/opt/Qq"}, true},  // only the word of the same mixed case
         MatchCase{"qQ", {}, false}, MatchCase{"open mail", {"https://mail.example/"}, true},
