@@ -54,6 +54,7 @@ class XdgOpenerTest : public testing::Test {
 };
 
 TEST_F(XdgOpenerTest, HandsTheAddressToXdgOpenWithoutWaiting) {
+    opener_.Open("");
     opener_.Open("https://www.example.com/s?wd=北京天气");
     opener_.Open("/home/u/音乐");
     // Started in order, but each runs on its own: compare as a set.
@@ -61,6 +62,7 @@ TEST_F(XdgOpenerTest, HandsTheAddressToXdgOpenWithoutWaiting) {
     EXPECT_NE(calls.find("xdg-open https://www.example.com/s?wd=北京天气\n"), std::string::npos)
         << calls;
     EXPECT_NE(calls.find("xdg-open /home/u/音乐\n"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("xdg-open \n"), std::string::npos) << "an empty address opens nothing";
 }
 
 struct AddressCase {

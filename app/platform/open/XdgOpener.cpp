@@ -111,6 +111,8 @@ std::string DocumentsFolder() {
 }
 
 void XdgOpener::Open(const std::string &address) {
+    if (address.empty())
+        return;  // an answer without its address: there is nothing to hand over
     SpawnDetached({"xdg-open", AddressForHandler(address)});
 }
 

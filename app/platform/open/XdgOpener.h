@@ -8,7 +8,8 @@
 
 class XdgOpener : public Opener {
   public:
-    // Starts `xdg-open` with AddressForHandler(address) and does not wait for it.
+    // Starts `xdg-open` with AddressForHandler(address) and does not wait for it; an empty
+    // address opens nothing.
     void Open(const std::string &address) override;
     // LibreOffice Writer with a new document when it is installed (lowriter, or libreoffice
     // --writer, on PATH); otherwise a new empty text document, "新建文档.txt" in the user's
