@@ -1,5 +1,7 @@
 #include "CMiniBar.h"
 
+#include "res/ProgramResources.h"
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -76,6 +78,7 @@ const MessageEntry<CMiniBar> CMiniBar::kMessageMap[] = {
 };
 
 CMiniBar::CMiniBar(QWidget *parent) : CDialog(IDD_MINIBAR, parent) {
+    LoadProgramResources();
     // A tool window without a taskbar button, above the others, that a click never activates.
     MakeFloatingWindow();
     setWindowTitle(QStringLiteral("Zelvo mini bar"));

@@ -20,6 +20,8 @@
 #include "CodePage.h"
 #include "CommandLayer.h"
 #include "ListeningRestart.h"
+#include "commands/CAddShowDlg.h"
+#include "res/ProgramResources.h"
 #include "Menus.h"
 #include "ProgramState.h"
 #include "QuorvexMessages.h"
@@ -82,6 +84,7 @@ CQuorvexDlg::CQuorvexDlg(const ControllerServices &services, QWidget *parent)
     : CDialog(IDD_QUORVEX_DIALOG, parent),
       m_services(services),
       m_restartsSeen(ListeningRestartsPosted()) {
+    LoadProgramResources();
     setWindowTitle(QStringLiteral("Zelvo"));
     setWindowIcon(QIcon(QStringLiteral(":/res/icon150.png")));
     resize(kDialogWidth, kDialogHeight);
@@ -96,6 +99,7 @@ CQuorvexDlg::~CQuorvexDlg() {
     if (g_mainWnd == this)
         g_mainWnd = nullptr;
     delete m_pMiniBar;
+    delete m_pCustomDlg;
     delete m_pSettingDlg;
     delete m_pTipsDlg;
 }
@@ -476,6 +480,9 @@ LRESULT CQuorvexDlg::OnLanguage(WPARAM command, LPARAM) {
 }
 
 LRESULT CQuorvexDlg::OnCustomFunctions(WPARAM, LPARAM) {
+    if (!m_pCustomDlg)
+        m_pCustomDlg = new CAddShowDlg(m_services.messageBoxes);
+    m_pCustomDlg->ShowWindow(SW_SHOWNORMAL);
     return 0;
 }
 
@@ -568,6 +575,8 @@ void CQuorvexDlg::DestroyWindow() {
     m_services.devices->UnregisterDeviceNotification();
     delete m_pMiniBar;
     m_pMiniBar = nullptr;
+    delete m_pCustomDlg;
+    m_pCustomDlg = nullptr;
     delete m_pSettingDlg;
     m_pSettingDlg = nullptr;
     delete m_pTipsDlg;

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <string>
 
@@ -29,7 +30,7 @@ class NamingSpeechLayer : public RecordingSpeechLayer {
   public:
     void BuildSessionParams() override {
         calls.push_back("build");
-        g_languageName = kLanguageTable[ValidLanguage(g_settings.Language)].name;
+        g_languageName = kLanguageTable[ValidLanguage(g_settings.Language)].displayName;
     }
 };
 
@@ -75,7 +76,7 @@ class FaceTest : public ControllerTest {
 
     // Pumps until the widget is on the screen where Qt placed it.
     bool WaitMapped(QWidget *w) {
-        return qvtest::PumpUntil([&] { return w->isVisible() && w->windowHandle() &&
+        return qvtest::PumpUntil([&]() -> bool { return w->isVisible() && w->windowHandle() &&
                                               w->windowHandle()->isExposed(); },
                                  10);
     }

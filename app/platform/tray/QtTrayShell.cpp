@@ -1,5 +1,7 @@
 #include "QtTrayShell.h"
 
+#include "res/ProgramResources.h"
+
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -112,7 +114,9 @@ class QtTrayShell::HostWatch : public QAbstractNativeEventFilter {
     std::unique_ptr<QDBusServiceWatcher> m_watcher;
 };
 
-QtTrayShell::QtTrayShell() : m_hostWatch(std::make_unique<HostWatch>(this)) {}
+QtTrayShell::QtTrayShell() : m_hostWatch(std::make_unique<HostWatch>(this)) {
+    LoadProgramResources();
+}
 QtTrayShell::~QtTrayShell() = default;
 
 void QtTrayShell::BroadcastTaskbarCreated() {
