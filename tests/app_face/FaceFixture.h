@@ -25,6 +25,9 @@
 // Last: Xlib's macros (Bool, Status, None) clash with the headers above.
 #include "XClient.h"
 
+// The notification area of the run (FaceTestMain.cpp).
+extern qvtest::TrayHost *g_trayHost;
+
 // Names the language as the program's speech layer does, from the language table.
 class NamingSpeechLayer : public RecordingSpeechLayer {
   public:
@@ -52,7 +55,7 @@ class FaceTest : public ControllerTest {
   protected:
     void SetUp() override {
         ControllerTest::SetUp();
-        ASSERT_TRUE(tray_host_.Running()) << "trayer did not start";
+        ASSERT_TRUE(g_trayHost->Running() || g_trayHost->Start()) << "trayer is not running";
     }
     void TearDown() override {
         x_.Button(1, false);
@@ -147,7 +150,7 @@ class FaceTest : public ControllerTest {
         qvtest::Pump(std::chrono::milliseconds(30));
     }
 
-    qvtest::TrayHost tray_host_;
+    qvtest::TrayHost &tray_host_ = *g_trayHost;
     QtTrayShell realTray_;
     NamingSpeechLayer named_;
     XClient x_;

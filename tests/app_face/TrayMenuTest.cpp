@@ -10,55 +10,28 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// The window of this process that the notification area embeds, and where it is on the screen.
+// Where this process's icon is on the screen, once the notification area has embedded it (its
+// window then has a parent other than the root); a null rectangle before.
 QRect TrayIconOnScreen(Display *d) {
-    const pid_t self = getpid();
-    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-    const Window root = DefaultRootWindow(d);
-    std::function<QRect(Window, bool)> walk = [&](Window w, bool underRoot) -> QRect {
-        Window r, parent, *children = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") != 0 || !w->isVisible())
+            continue;
+        const Window window = static_cast<Window>(w->winId());
+        Window root = 0, parent = 0, *children = nullptr;
         unsigned int n = 0;
-        if (!XQueryTree(d, w, &r, &parent, &children, &n))
-            return {};
-        QRect found;
-        for (unsigned int i = 0; i < n && found.isNull(); ++i) {
-            Window c = children[i];
-            Atom type;
-            int format;
-            unsigned long count, after;
-            unsigned char *data = nullptr;
-            bool ours = false;
-            if (!underRoot &&
-                XGetWindowProperty(d, c, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                                   &count, &after, &data) == Success &&
-                data && count == 1)
-                ours = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data)) == self;
-            if (data)
-                XFree(data);
-            XWindowAttributes a;
-            if (ours && XGetWindowAttributes(d, c, &a) && a.map_state == IsViewable) {
-                int x = 0, y = 0;
-                Window child;
-                XTranslateCoordinates(d, c, root, 0, 0, &x, &y, &child);
-                found = QRect(x, y, a.width, a.height);
-            } else {
-                found = walk(c, false);
-            }
-        }
+        if (!XQueryTree(d, window, &root, &parent, &children, &n))
+            continue;
         if (children)
             XFree(children);
-        return found;
-    };
-    // Top-level windows of this process are not the icon; a window of ours inside another is.
-    Window r, parent, *tops = nullptr;
-    unsigned int n = 0;
-    QRect found;
-    if (XQueryTree(d, root, &r, &parent, &tops, &n)) {
-        for (unsigned int i = 0; i < n && found.isNull(); ++i)
-            found = walk(tops[i], false);
-        XFree(tops);
+        XWindowAttributes a;
+        if (parent == root || !XGetWindowAttributes(d, window, &a) || a.map_state != IsViewable)
+            continue;
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, window, root, 0, 0, &x, &y, &child);
+        return QRect(x, y, a.width, a.height);
     }
-    return found;
+    return {};
 }
 
 Strings Captions(QMenu *menu) {
@@ -80,10 +53,17 @@ int Checked(QMenu *menu) {
 
 class TrayMenuTest : public FaceTest {
   protected:
+    // The icon once the notification area has laid it out (the same place twice in a row).
     QRect WaitForIcon() {
-        QRect icon;
-        qvtest::PumpUntil([&] { return !(icon = TrayIconOnScreen(x_.display())).isNull(); }, 10);
-        return icon;
+        QRect icon, last;
+        qvtest::PumpUntil(
+            [&] {
+                last = icon;
+                icon = TrayIconOnScreen(x_.display());
+                return icon.width() > 4 && icon.height() > 4 && icon == last;
+            },
+            10);
+        return icon == last ? icon : QRect();
     }
     void RightClick(const QRect &icon) {
         x_.MoveTo(icon.center().x(), icon.center().y());
@@ -159,8 +139,12 @@ TEST_F(TrayMenuTest, TrayMenuOffersItsSixEntriesAndSwitchesTheLanguage) {
         [&](QMenu *menu) {
             EXPECT_EQ(Captions(menu).size(), 14u);
             EXPECT_EQ(Checked(menu), 1);
-            EXPECT_TRUE(menu->geometry().contains(QCursor::pos()) ||
-                        (menu->geometry().topLeft() - QCursor::pos()).manhattanLength() < 40);
+            // At the pointer (above it, where the screen ends below).
+            const QRect g = menu->geometry();
+            const QPoint pointer = QCursor::pos();
+            EXPECT_LE(std::abs(g.left() - pointer.x()), 40);
+            EXPECT_TRUE(std::abs(g.top() - pointer.y()) <= 40 ||
+                        std::abs(g.bottom() - pointer.y()) <= 40);
             ScreenPixels(menu->geometry())
                 .save(QString::fromStdString(ScreenshotPath("language_menu")));
             ClickItem(menu, menu->actions()[3]);  // 四川话

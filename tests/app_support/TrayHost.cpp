@@ -1,10 +1,13 @@
 #include "TrayHost.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "WaitUntil.h"
 
@@ -24,6 +27,30 @@ bool TrayOwned(bool owned, double seconds) {
     return ok;
 }
 
+// Whether a viewable window of class "trayer" lies under `w`.
+bool PanelShown(Display *d, Window w) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n))
+        return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        XClassHint hint{};
+        XWindowAttributes a;
+        if (XGetClassHint(d, children[i], &hint)) {
+            found = hint.res_class && std::string(hint.res_class) == "trayer" &&
+                    hint.res_name && std::string(hint.res_name) == "panel" &&
+                    XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        found = found || PanelShown(d, children[i]);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 }  // namespace
 
 bool TrayHost::Start() {
@@ -41,7 +68,16 @@ bool TrayHost::Start() {
                "--height", "32", "--SetDockType", "true", "--transparent", "false", nullptr);
         _exit(127);
     }
-    return m_pid > 0 && TrayOwned(true, 10);
+    if (m_pid <= 0 || !TrayOwned(true, 10))
+        return false;
+    // It takes the selection before its panel is up; icons dock once the panel is there.
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    const bool up = WaitUntil([&] { return PanelShown(d, DefaultRootWindow(d)); }, 10,
+                              std::chrono::milliseconds(10));
+    XCloseDisplay(d);
+    return up;
 }
 
 void TrayHost::Stop() {
