@@ -64,8 +64,11 @@ bool TrayHost::Start() {
         dup2(null, 2);
         for (int fd = 3; fd < 256; ++fd)
             close(fd);
-        execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-               "--height", "32", "--SetDockType", "true", "--transparent", "false", nullptr);
+        // A fixed strip at the bottom left, away from where the bar and the tips go; its size
+        // does not follow the icons, so the work area stays as it was.
+        execlp("trayer", "trayer", "--edge", "bottom", "--align", "left", "--widthtype", "pixel",
+               "--width", "160", "--heighttype", "pixel", "--height", "28", "--SetDockType",
+               "true", "--transparent", "false", nullptr);
         _exit(127);
     }
     if (m_pid <= 0 || !TrayOwned(true, 10))
