@@ -64,8 +64,8 @@ CAddCommandDlg::CAddCommandDlg(MessageBoxes *boxes, QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("请添加新命令词"), this), 0, 0);
     m_word = new QLineEdit(this);
     grid->addWidget(m_word, 0, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("请添加新命令词的功能(可添加多条)："), this), 1, 0,
-                    1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("请添加新命令词的功能(可添加多条)："), this), 1, 0, 1,
+                    4);
     m_targets = new TargetList(280, this);
     grid->addWidget(m_targets, 2, 0, 1, 3);
     auto *deleteButton = Button("删除", this);

@@ -1,7 +1,5 @@
 #include "CAddShowDlg.h"
 
-#include "res/ProgramResources.h"
-
 #include <QIcon>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -9,6 +7,7 @@
 #include "CAddCommandDlg.h"
 #include "CShowCommandDlg.h"
 #include "CommandDialogIds.h"
+#include "res/ProgramResources.h"
 
 CAddShowDlg::CAddShowDlg(MessageBoxes *boxes, QWidget *parent)
     : CDialog(IDD_ADD_SHOW_DIALOG, parent) {

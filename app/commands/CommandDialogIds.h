@@ -1,9 +1,9 @@
 // Resource numbers and control ids of the custom-command window and its two pages.
 #pragma once
 
-constexpr int IDD_ADD_SHOW_DIALOG = 132;   // CAddShowDlg, "自定义功能"
-constexpr int IDD_ADD_COMMAND_PAGE = 133;  // CAddCommandDlg
-constexpr int IDD_SHOW_COMMAND_PAGE = 134; // CShowCommandDlg
+constexpr int IDD_ADD_SHOW_DIALOG = 132;    // CAddShowDlg, "自定义功能"
+constexpr int IDD_ADD_COMMAND_PAGE = 133;   // CAddCommandDlg
+constexpr int IDD_SHOW_COMMAND_PAGE = 134;  // CShowCommandDlg
 
 constexpr int IDC_COMMAND_TAB = 1000;
 // The add page.

@@ -1,7 +1,5 @@
 #include "CMiniBar.h"
 
-#include "res/ProgramResources.h"
-
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -12,6 +10,7 @@
 
 #include "ProgramState.h"
 #include "QuorvexMessages.h"
+#include "res/ProgramResources.h"
 
 namespace {
 

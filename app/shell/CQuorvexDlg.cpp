@@ -20,12 +20,11 @@
 #include "CodePage.h"
 #include "CommandLayer.h"
 #include "ListeningRestart.h"
-#include "commands/CAddShowDlg.h"
-#include "res/ProgramResources.h"
 #include "Menus.h"
 #include "ProgramState.h"
 #include "QuorvexMessages.h"
 #include "SpeechLayer.h"
+#include "commands/CAddShowDlg.h"
 #include "device/DeviceLink.h"
 #include "msc.h"
 #include "platform/devices/DeviceWatch.h"
@@ -33,6 +32,7 @@
 #include "platform/files/WriteLog.h"
 #include "platform/hotkeys/HotKeys.h"
 #include "platform/messageboxes/MessageBoxes.h"
+#include "res/ProgramResources.h"
 
 namespace {
 

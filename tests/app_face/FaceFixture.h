@@ -79,9 +79,11 @@ class FaceTest : public ControllerTest {
 
     // Pumps until the widget is on the screen where Qt placed it.
     bool WaitMapped(QWidget *w) {
-        return qvtest::PumpUntil([&]() -> bool { return w->isVisible() && w->windowHandle() &&
-                                              w->windowHandle()->isExposed(); },
-                                 10);
+        return qvtest::PumpUntil(
+            [&]() -> bool {
+                return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+            },
+            10);
     }
 
     // XTest pointer actions at a point of the bar (client coordinates), with the events handled.

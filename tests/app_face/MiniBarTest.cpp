@@ -99,7 +99,9 @@ TEST_F(MiniBarTest, EachHitAreaSendsWhatTheTableSays) {
         QPoint press, release;
         Strings messages;
     } rows[] = {
-        {"microphone", {30, 30}, {30, 30},
+        {"microphone",
+         {30, 30},
+         {30, 30},
          {Msg(WM_HOTKEY, HOTKEY_VOICE_DOWN), Msg(WM_HOTKEY, HOTKEY_VOICE_UP)}},
         {"dictation", {95, 45}, {95, 45}, {Msg(UM_SETMODE, 0)}},
         {"command", {157, 45}, {157, 45}, {Msg(UM_SETMODE, 1)}},
@@ -120,7 +122,9 @@ TEST_F(MiniBarTest, EachHitAreaSendsWhatTheTableSays) {
     }
     // The web site was opened by the desktop's opener.
     EXPECT_TRUE(qvtest::WaitUntil(
-        [&] { return ReadFile(dir_ / "opened.txt") == std::string(CMiniBar::kMakerWebSite) + "\n"; },
+        [&] {
+            return ReadFile(dir_ / "opened.txt") == std::string(CMiniBar::kMakerWebSite) + "\n";
+        },
         10))
         << ReadFile(dir_ / "opened.txt");
     EXPECT_EQ(dlg_->m_mode, 1) << "the command-mode button was the last mode pressed";

@@ -59,8 +59,8 @@ TEST_F(ProgramFaceTest, MicrophoneOfTheBarDictatesIntoTheFocusedField) {
         [this] { return Journal().find("login appid=") != std::string::npos; }, 20))
         << Log();
     Window bar = 0;
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return (bar = x_.WaitForWindow("Zelvo mini bar", 0)); },
-                                  10))
+    ASSERT_TRUE(
+        qvtest::PumpUntil([&] { return (bar = x_.WaitForWindow("Zelvo mini bar", 0)); }, 10))
         << "the bar is on the screen";
     const QPoint origin = Origin(bar);
 
@@ -68,8 +68,8 @@ TEST_F(ProgramFaceTest, MicrophoneOfTheBarDictatesIntoTheFocusedField) {
     x_.MoveTo(origin.x() + 30, origin.y() + 30);
     qvtest::Pump(std::chrono::milliseconds(50));
     x_.Button(1, true);
-    ASSERT_TRUE(qvtest::PumpUntil(
-        [this] { return Journal().find("\nbegin ") != std::string::npos; }, 10))
+    ASSERT_TRUE(
+        qvtest::PumpUntil([this] { return Journal().find("\nbegin ") != std::string::npos; }, 10))
         << Journal();
     qvtest::Pump(std::chrono::milliseconds(300));
     x_.Button(1, false);

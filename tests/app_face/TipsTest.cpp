@@ -49,7 +49,8 @@ TEST_F(FaceTest, TipsShowTheirColourTextAndAlignmentOnTheScreen) {
         ASSERT_TRUE(WaitMapped(&tips));
         qvtest::Pump(std::chrono::milliseconds(100));
         EXPECT_EQ(tips.m_text->text().toStdString(), row.text);
-        EXPECT_TRUE(QFontInfo(tips.m_text->font()).family().startsWith(QStringLiteral("AR PL UKai")))
+        EXPECT_TRUE(
+            QFontInfo(tips.m_text->font()).family().startsWith(QStringLiteral("AR PL UKai")))
             << QFontInfo(tips.m_text->font()).family().toStdString();
 
         // Where it is: 20 pixels from the screen's right edge, its bottom on the work area's.

@@ -87,30 +87,32 @@ TEST_F(TrayMenuTest, TrayMenuOffersItsSixEntriesAndSwitchesTheLanguage) {
     named_.Take();
 
     QMenu *sub = nullptr;
-    const bool opened = WithMenu([&] { RightClick(icon); }, [&](QMenu *menu) {
-        EXPECT_EQ(Captions(menu), (Strings{"打开主窗口", "显示工具条", "软件设置", "自定义功能",
-                                           "语言设置", "退出"}));
-        EXPECT_EQ(menu->defaultAction(), menu->actions()[0]);
-        EXPECT_TRUE(menu->actions()[0]->font().bold());
-        EXPECT_FALSE(g_listening) << "the utterance ended as the menu opened";
-        const Strings calls = named_.Take();
-        EXPECT_NE(std::find(calls.begin(), calls.end(), "stop running"), calls.end());
+    const bool opened = WithMenu(
+        [&] { RightClick(icon); },
+        [&](QMenu *menu) {
+            EXPECT_EQ(Captions(menu), (Strings{"打开主窗口", "显示工具条", "软件设置", "自定义功能",
+                                               "语言设置", "退出"}));
+            EXPECT_EQ(menu->defaultAction(), menu->actions()[0]);
+            EXPECT_TRUE(menu->actions()[0]->font().bold());
+            EXPECT_FALSE(g_listening) << "the utterance ended as the menu opened";
+            const Strings calls = named_.Take();
+            EXPECT_NE(std::find(calls.begin(), calls.end(), "stop running"), calls.end());
 
-        // Into "语言设置": the fourteen languages, Sichuanese checked.
-        QAction *languages = menu->actions()[4];
-        ClickItem(menu, languages);
-        qvtest::PumpUntil([&] { return languages->menu()->isVisible(); }, 5);
-        sub = languages->menu();
-        ASSERT_TRUE(sub->isVisible());
-        qvtest::Pump(std::chrono::milliseconds(100));
-        EXPECT_EQ(Captions(sub),
-                  (Strings{"中文(普通话)", "英文", "粤语", "四川话", "河南话", "上海话", "东北话",
-                           "山东话", "云南话", "陕西话", "甘肃话", "武汉话", "河北话", "长沙话"}));
-        EXPECT_EQ(Checked(sub), 3);
-        ScreenPixels(menu->geometry() | sub->geometry())
-            .save(QString::fromStdString(ScreenshotPath("tray_menu")));
-        ClickItem(sub, sub->actions()[1]);  // 英文
-    });
+            // Into "语言设置": the fourteen languages, Sichuanese checked.
+            QAction *languages = menu->actions()[4];
+            ClickItem(menu, languages);
+            qvtest::PumpUntil([&] { return languages->menu()->isVisible(); }, 5);
+            sub = languages->menu();
+            ASSERT_TRUE(sub->isVisible());
+            qvtest::Pump(std::chrono::milliseconds(100));
+            EXPECT_EQ(Captions(sub), (Strings{"中文(普通话)", "英文", "粤语", "四川话", "河南话",
+                                              "上海话", "东北话", "山东话", "云南话", "陕西话",
+                                              "甘肃话", "武汉话", "河北话", "长沙话"}));
+            EXPECT_EQ(Checked(sub), 3);
+            ScreenPixels(menu->geometry() | sub->geometry())
+                .save(QString::fromStdString(ScreenshotPath("tray_menu")));
+            ClickItem(sub, sub->actions()[1]);  // 英文
+        });
     ASSERT_TRUE(opened);
     Settle();
     EXPECT_EQ(g_settings.Language, 1);
@@ -159,15 +161,17 @@ TEST_F(TrayMenuTest, FirstItemFollowsTheMainWindowAndLeftClickShowsTheBar) {
     ASSERT_FALSE(icon.isNull());
     dlg_->SendMessage(WM_COMMAND, ID_SHOW_MAIN_WINDOW, 0);
     ASSERT_TRUE(dlg_->m_mainVisible);
-    ASSERT_TRUE(WithMenu([&] { RightClick(icon); }, [&](QMenu *menu) {
-        EXPECT_EQ(menu->actions()[0]->text().toStdString(), "隐藏主窗口");
-        ClickItem(menu, menu->actions()[0]);
-    }));
+    ASSERT_TRUE(WithMenu([&] { RightClick(icon); },
+                         [&](QMenu *menu) {
+                             EXPECT_EQ(menu->actions()[0]->text().toStdString(), "隐藏主窗口");
+                             ClickItem(menu, menu->actions()[0]);
+                         }));
     EXPECT_FALSE(dlg_->m_mainVisible);
-    ASSERT_TRUE(WithMenu([&] { RightClick(icon); }, [&](QMenu *menu) {
-        EXPECT_EQ(menu->actions()[0]->text().toStdString(), "打开主窗口");
-        Escape();
-    }));
+    ASSERT_TRUE(WithMenu([&] { RightClick(icon); },
+                         [&](QMenu *menu) {
+                             EXPECT_EQ(menu->actions()[0]->text().toStdString(), "打开主窗口");
+                             Escape();
+                         }));
 
     // A left click shows the hidden bar.
     dlg_->m_pMiniBar->ShowWindow(SW_HIDE);
@@ -197,10 +201,11 @@ TEST_F(TrayMenuTest, IconComesBackWhenTheNotificationAreaRestarts) {
         5))
         << "the controller heard of the new notification area";
     // And it answers clicks as before.
-    ASSERT_TRUE(WithMenu([&] { RightClick(WaitForIcon()); }, [&](QMenu *menu) {
-        EXPECT_EQ(menu->actions().size(), 6);
-        Escape();
-    }));
+    ASSERT_TRUE(WithMenu([&] { RightClick(WaitForIcon()); },
+                         [&](QMenu *menu) {
+                             EXPECT_EQ(menu->actions().size(), 6);
+                             Escape();
+                         }));
 }
 
 }  // namespace

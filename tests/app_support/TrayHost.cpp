@@ -20,9 +20,8 @@ bool TrayOwned(bool owned, double seconds) {
     if (!d)
         return false;
     const Atom selection = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
-    const bool ok =
-        WaitUntil([&] { return (XGetSelectionOwner(d, selection) != None) == owned; }, seconds,
-                  std::chrono::milliseconds(10));
+    const bool ok = WaitUntil([&] { return (XGetSelectionOwner(d, selection) != None) == owned; },
+                              seconds, std::chrono::milliseconds(10));
     XCloseDisplay(d);
     return ok;
 }
@@ -38,8 +37,8 @@ bool PanelShown(Display *d, Window w) {
         XClassHint hint{};
         XWindowAttributes a;
         if (XGetClassHint(d, children[i], &hint)) {
-            found = hint.res_class && std::string(hint.res_class) == "trayer" &&
-                    hint.res_name && std::string(hint.res_name) == "panel" &&
+            found = hint.res_class && std::string(hint.res_class) == "trayer" && hint.res_name &&
+                    std::string(hint.res_name) == "panel" &&
                     XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable;
             XFree(hint.res_name);
             XFree(hint.res_class);
@@ -67,8 +66,8 @@ bool TrayHost::Start() {
         // A fixed strip at the bottom left, away from where the bar and the tips go; its size
         // does not follow the icons, so the work area stays as it was.
         execlp("trayer", "trayer", "--edge", "bottom", "--align", "left", "--widthtype", "pixel",
-               "--width", "160", "--heighttype", "pixel", "--height", "28", "--SetDockType",
-               "true", "--transparent", "false", nullptr);
+               "--width", "160", "--heighttype", "pixel", "--height", "28", "--SetDockType", "true",
+               "--transparent", "false", nullptr);
         _exit(127);
     }
     if (m_pid <= 0 || !TrayOwned(true, 10))

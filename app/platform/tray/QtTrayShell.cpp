@@ -1,7 +1,5 @@
 #include "QtTrayShell.h"
 
-#include "res/ProgramResources.h"
-
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -15,6 +13,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+
+#include "res/ProgramResources.h"
 
 namespace {
 
