@@ -72,13 +72,13 @@ const MessageEntry<CMiniBar> CMiniBar::kMessageMap[] = {
     {WM_PAINT, 0, 0, &CMiniBar::OnPaint},
     {WM_SETCURSOR, 0, 0, &CMiniBar::OnSetCursor},
     {WM_WINDOWPOSCHANGING, 0, 0, &CMiniBar::OnWindowPosChanging},
-    {WM_MOUSEACTIVATE, 0, 0, &CMiniBar::OnMouseActivate},
     {UM_BARREFRESH, 0, 0, &CMiniBar::OnBarRefresh},
 };
 
 CMiniBar::CMiniBar(QWidget *parent) : CDialog(IDD_MINIBAR, parent) {
     LoadProgramResources();
-    // A tool window without a taskbar button, above the others, that a click never activates.
+    // A tool window without a taskbar button, above the others, that a click never activates
+    // (the window manager is told it takes no input focus, so a click is no reason to activate).
     MakeFloatingWindow();
     setWindowTitle(QStringLiteral("Zelvo mini bar"));
     setFocusPolicy(Qt::NoFocus);
@@ -132,8 +132,6 @@ WPARAM CMiniBar::KeyFlags(Qt::MouseButtons buttons) {
 void CMiniBar::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton)
         return;
-    // Every click answers WM_MOUSEACTIVATE first; the bar never becomes the active window.
-    WindowProc(WM_MOUSEACTIVATE, 0, 0);
     const QPoint p = event->position().toPoint();
     WindowProc(WM_LBUTTONDOWN, KeyFlags(event->buttons()), MAKELPARAM(p.x(), p.y()));
 }

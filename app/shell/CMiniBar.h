@@ -45,7 +45,6 @@ class CMiniBar : public CDialog {
     LRESULT OnPaint(WPARAM, LPARAM);
     LRESULT OnSetCursor(WPARAM, LPARAM);
     LRESULT OnWindowPosChanging(WPARAM, LPARAM pos);
-    LRESULT OnMouseActivate(WPARAM, LPARAM) { return MA_NOACTIVATE; }
     LRESULT OnBarRefresh(WPARAM state, LPARAM);
 
     // Moves the window, through WM_WINDOWPOSCHANGING as a move by the system would go.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QLabel>
 #include <QTextEdit>
 #include <set>
 
@@ -236,6 +237,31 @@ TEST_F(MiniBarTest, DraggingMovesTheBarInsideTheScreen) {
     EXPECT_EQ(bar->pos(), corner + QPoint(-100, -50));
     EXPECT_EQ(BarMessages(),
               (Strings{Msg(WM_HOTKEY, HOTKEY_VOICE_DOWN), Msg(WM_HOTKEY, HOTKEY_VOICE_UP)}));
+}
+
+TEST_F(MiniBarTest, ModeButtonsChooseTheColourAndPrefixOfTheListeningTip) {
+    StartBar();
+    struct Row {
+        QPoint button;
+        QColor strip;
+        const char *text;
+    } rows[] = {
+        {{157, 45}, QColor(108, 123, 139), "搜索[普通话]:"},
+        {{95, 45}, QColor(0, 50, 200), "打字[普通话]:"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        ClickAt(BarPoint(row.button.x(), row.button.y()));
+        // Held down with the microphone: the tip stays while listening.
+        PressAt(BarPoint(30, 30));
+        CShowTipsDlg *tips = dlg_->m_pTipsDlg;
+        ASSERT_NE(tips, nullptr);
+        ASSERT_TRUE(WaitMapped(tips));
+        Pump();
+        EXPECT_EQ(tips->m_text->text().toStdString(), row.text);
+        EXPECT_EQ(ScreenPixels(tips->geometry()).pixelColor(1, 1), row.strip);
+        ReleaseAt(BarPoint(30, 30));
+    }
 }
 
 TEST_F(MiniBarTest, ClicksOnTheBarLeaveTheFocusInTheUsersField) {

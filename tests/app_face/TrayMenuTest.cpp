@@ -3,6 +3,7 @@
 // a menu's opening ends, and the icon coming back when the notification area restarts.
 #include <QFont>
 #include <QListWidget>
+#include <QPainter>
 
 #include "FaceFixture.h"
 
@@ -109,9 +110,17 @@ TEST_F(TrayMenuTest, TrayMenuOffersItsSixEntriesAndSwitchesTheLanguage) {
                                               "上海话", "东北话", "山东话", "云南话", "陕西话",
                                               "甘肃话", "武汉话", "河北话", "长沙话"}));
             EXPECT_EQ(Checked(sub), 3);
-            ScreenPixels(menu->geometry() | sub->geometry())
-                .save(QString::fromStdString(ScreenshotPath("tray_menu")));
-            ClickItem(sub, sub->actions()[1]);  // 英文
+            // The two menus side by side on white, as they stand on the screen.
+        const QRect both = menu->geometry() | sub->geometry();
+        QImage shot(both.size(), QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        QPainter painter(&shot);
+        for (QMenu *m : {menu, sub})
+            painter.drawImage(m->geometry().topLeft() - both.topLeft(),
+                              ScreenPixels(m->geometry()));
+        painter.end();
+        shot.save(QString::fromStdString(ScreenshotPath("tray_menu")));
+        ClickItem(sub, sub->actions()[1]);  // 英文
         });
     ASSERT_TRUE(opened);
     Settle();

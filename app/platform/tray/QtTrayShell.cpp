@@ -63,8 +63,10 @@ class QtTrayShell::HostWatch : public QAbstractNativeEventFilter {
             m_manager = Atom(m_connection, "MANAGER");
             QCoreApplication::instance()->installNativeEventFilter(this);
         }
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (bus.isConnected()) {
+        // Only in a session that has a bus: asking for one elsewhere could start a bus daemon.
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+            QDBusConnection::sessionBus().isConnected()) {
+            QDBusConnection bus = QDBusConnection::sessionBus();
             m_watcher = std::make_unique<QDBusServiceWatcher>(
                 QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
                 QDBusServiceWatcher::WatchForRegistration);

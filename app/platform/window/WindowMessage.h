@@ -17,7 +17,6 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_SETCURSOR = 0x0020;
-constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_COMMAND = 0x0111;
@@ -39,10 +38,9 @@ struct WINDOWPOS {
     int cy;
 };
 
-// Key flags of the mouse messages (wParam) and the answer that keeps a click from activating.
+// Key flags of the mouse messages (wParam).
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;
-constexpr LRESULT MA_NOACTIVATE = 3;
 
 // Virtual keys the program names.
 constexpr UINT VK_RETURN = 0x0D;
