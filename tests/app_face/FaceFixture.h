@@ -136,7 +136,12 @@ class FaceTest : public ControllerTest {
             inMenu(menu);
         });
         poll.start();
-        action();
+        // A click made while the previous menu is still going away can be taken by it, as a
+        // user's can: the click is made again, at most twice more, when no menu came.
+        for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
+            action();
+            qvtest::PumpUntil([&] { return seen; }, 3);
+        }
         qvtest::PumpUntil([&] { return seen && !QApplication::activePopupWidget(); }, 10);
         Settle();
         return seen;
