@@ -48,6 +48,16 @@ class XClient {
         XSync(m_display, False);
     }
 
+    // The pointer goes to (x, y) of the screen; a button goes down or up where it is.
+    void MoveTo(int x, int y) {
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XSync(m_display, False);
+    }
+    void Button(unsigned button, bool down) {
+        XTestFakeButtonEvent(m_display, button, down ? True : False, CurrentTime);
+        XSync(m_display, False);
+    }
+
     // Binds `keysym` to `keycode`, as xmodmap -e 'keycode N = NAME' does.
     void MapKey(int keycode, KeySym keysym) {
         XChangeKeyboardMapping(m_display, keycode, 1, &keysym, 1);
