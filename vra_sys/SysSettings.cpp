@@ -101,6 +101,21 @@ std::string StripTrailingSlashes(std::string p) {
     return p;
 }
 
+// The items whose value is kept as it is written.
+constexpr struct {
+    const char *name;
+    std::string SysSettings::*field;
+} kTextItems[] = {
+    {"appkey", &SysSettings::appKey},
+    {"devkey", &SysSettings::devKey},
+    {"serviceurl", &SysSettings::serviceUrl},
+    {"udid", &SysSettings::udid},
+    {"tid", &SysSettings::tid},
+    {"eid", &SysSettings::eid},
+    {"userid", &SysSettings::userId},
+    {"version", &SysSettings::version},
+};
+
 // One item: key=value. `name` is the lower-cased part before the first '.', `qualifier` the rest.
 int ApplyItem(const std::string &name, const std::string &qualifier, const std::string &value,
               SysSettings &s, bool &historyFileSet, std::string &error) {
@@ -121,13 +136,13 @@ int ApplyItem(const std::string &name, const std::string &qualifier, const std::
         }
         return 0;
     }
-    if (name == "appkey") {
-        s.appKey = value;
-    } else if (name == "devkey") {
-        s.devKey = value;
-    } else if (name == "serviceurl") {
-        s.serviceUrl = value;
-    } else if (name == "maxsessions") {
+    for (const auto &item : kTextItems) {
+        if (name == item.name) {
+            s.*item.field = value;
+            return 0;
+        }
+    }
+    if (name == "maxsessions") {
         if (!ParseInt(value, 1, 256, s.maxSessions))
             return bad("1 to 256");
     } else if (name == "authpath") {
@@ -153,19 +168,9 @@ int ApplyItem(const std::string &name, const std::string &qualifier, const std::
     } else if (name == "longitude") {
         if (!ParseDouble(value, -180, 180, s.longitude))
             return bad("-180 to 180");
-    } else if (name == "udid") {
-        s.udid = value;
     } else if (name == "udidtype") {
         if (!ParseInt(value, -2147483647L - 1, 2147483647L, s.udidType))
             return bad("a number");
-    } else if (name == "tid") {
-        s.tid = value;
-    } else if (name == "eid") {
-        s.eid = value;
-    } else if (name == "userid") {
-        s.userId = value;
-    } else if (name == "version") {
-        s.version = value;
     } else if (name == "smartspace") {
         if (!ParseBool(value, s.smartSpace))
             return bad("yes or no");

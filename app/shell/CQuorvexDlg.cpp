@@ -20,9 +20,11 @@
 #include "CodePage.h"
 #include "CommandLayer.h"
 #include "ListeningRestart.h"
+#include "Menus.h"
 #include "ProgramState.h"
 #include "QuorvexMessages.h"
 #include "SpeechLayer.h"
+#include "commands/CAddShowDlg.h"
 #include "device/DeviceLink.h"
 #include "msc.h"
 #include "platform/devices/DeviceWatch.h"
@@ -30,6 +32,7 @@
 #include "platform/files/WriteLog.h"
 #include "platform/hotkeys/HotKeys.h"
 #include "platform/messageboxes/MessageBoxes.h"
+#include "res/ProgramResources.h"
 
 namespace {
 
@@ -71,12 +74,17 @@ const MessageEntry<CQuorvexDlg> CQuorvexDlg::kMessageMap[] = {
     {WM_COMMAND, ID_SETTINGS, ID_SETTINGS, &CQuorvexDlg::OnSettings},
     {WM_COMMAND, ID_SHOW_MINI_BAR, ID_SHOW_MINI_BAR, &CQuorvexDlg::OnShowMiniBarCommand},
     {WM_COMMAND, ID_EXIT, ID_EXIT, &CQuorvexDlg::OnExit},
+    {WM_COMMAND, ID_CUSTOM_FUNCTIONS, ID_CUSTOM_FUNCTIONS, &CQuorvexDlg::OnCustomFunctions},
+    {WM_COMMAND, ID_LANGUAGE_MENU, ID_LANGUAGE_MENU, &CQuorvexDlg::OnLanguageMenu},
+    {WM_COMMAND, ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST, &CQuorvexDlg::OnLanguage},
+    {WM_INITMENUPOPUP, 0, 0, &CQuorvexDlg::OnInitMenuPopup},
 };
 
 CQuorvexDlg::CQuorvexDlg(const ControllerServices &services, QWidget *parent)
     : CDialog(IDD_QUORVEX_DIALOG, parent),
       m_services(services),
       m_restartsSeen(ListeningRestartsPosted()) {
+    LoadProgramResources();
     setWindowTitle(QStringLiteral("Zelvo"));
     setWindowIcon(QIcon(QStringLiteral(":/res/icon150.png")));
     resize(kDialogWidth, kDialogHeight);
@@ -91,11 +99,17 @@ CQuorvexDlg::~CQuorvexDlg() {
     if (g_mainWnd == this)
         g_mainWnd = nullptr;
     delete m_pMiniBar;
+    delete m_pCustomDlg;
     delete m_pSettingDlg;
     delete m_pTipsDlg;
 }
 
 LRESULT CQuorvexDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != 0 && message == m_taskbarCreatedMsg) {
+        // The notification area came back (its host restarted): the icon is added again.
+        m_trayIcon.icon = m_connected ? IDR_ICON_CONNECTED : IDR_ICON_DISCONNECTED;
+        m_services.tray->Shell_NotifyIcon(NIM_ADD, m_trayIcon);
+    }
     LRESULT result = 0;
     if (DispatchTable(kMessageMap, message, wParam, lParam, &result))
         return result;
@@ -148,8 +162,8 @@ bool CQuorvexDlg::OnInitDialog() {
         m_services.exitProcess(0);
         return false;
     }
-    // The notification area's restarts are followed by the tray back-end itself; there is no
-    // "TaskbarCreated" message to register here.
+    // The tray back-end posts it when the notification area's host (re)starts.
+    m_taskbarCreatedMsg = RegisterWindowMessage("TaskbarCreated");
 
     m_services.speech->BuildSessionParams();
     m_mode = 0;
@@ -400,25 +414,76 @@ LRESULT CQuorvexDlg::OnBarRefresh(WPARAM state, LPARAM lParam) {
 LRESULT CQuorvexDlg::OnTrayIcon(WPARAM id, LPARAM mouse) {
     if (id != kTrayIconId)
         return 1;
-    if (mouse == WM_LBUTTONUP) {
+    if (mouse == WM_LBUTTONUP)
         ShowMiniBar();
-    } else if (mouse == WM_RBUTTONUP) {
-        LoadSettings(&g_settings);
-        QMenu menu;
-        QAction *first = menu.addAction(m_mainVisible ? QStringLiteral("隐藏主窗口")
-                                                      : QStringLiteral("打开主窗口"));
+    else if (mouse == WM_RBUTTONUP)
+        TrackMenu(IDR_TRAY_MENU, true);
+    return 1;
+}
+
+void CQuorvexDlg::TrackMenu(int resource, bool trayMenu) {
+    std::unique_ptr<QMenu> menu = LoadMenuPopup(resource, this);
+    const QPoint cursor = QCursor::pos();
+    if (trayMenu) {
+        QAction *first = menu->actions().value(0);
+        first->setText(m_mainVisible ? QStringLiteral("隐藏主窗口") : QStringLiteral("打开主窗口"));
+        // The default item, drawn bold.
         QFont bold = first->font();
         bold.setBold(true);
         first->setFont(bold);
-        menu.setDefaultAction(first);
-        auto command = [this](UINT id) { return [this, id] { PostMessage(WM_COMMAND, id, 0); }; };
-        connect(first, &QAction::triggered, this, command(ID_SHOW_MAIN_WINDOW));
-        menu.addAction(QStringLiteral("显示工具条"), this, command(ID_SHOW_MINI_BAR));
-        menu.addAction(QStringLiteral("软件设置"), this, command(ID_SETTINGS));
-        menu.addAction(QStringLiteral("退出"), this, command(ID_EXIT));
-        menu.exec(QCursor::pos());
+        menu->setDefaultAction(first);
+    } else {
+        menu->setDefaultAction(menu->actions().value(0));
     }
-    return 1;
+    // The menu grabs the pointer while it is open, so a click elsewhere closes it: the main
+    // window need not come to the front for that, and stays hidden.
+    m_trackedMenu = menu.get();
+    TrackPopupMenu(*menu, cursor);
+    m_trackedMenu = nullptr;
+}
+
+LRESULT CQuorvexDlg::OnLanguageMenu(WPARAM, LPARAM) {
+    TrackMenu(IDR_LANGUAGE_MENU, false);
+    return 0;
+}
+
+LRESULT CQuorvexDlg::OnInitMenuPopup(WPARAM menu, LPARAM) {
+    // Every item goes through the command-update routing; the language items have a handler.
+    for (const MenuItem &item : MenuItems(*reinterpret_cast<QMenu *>(menu)))
+        if (item.id >= ID_LANGUAGE_FIRST && item.id <= ID_LANGUAGE_LAST)
+            OnUpdateLanguage(item);
+    return 0;
+}
+
+void CQuorvexDlg::OnUpdateLanguage(const MenuItem &item) {
+    item.SetCheck(item.position == g_settings.Language);
+    m_services.speech->ResetReplaceCount();
+    // Opening a language menu ends the utterance as a release of the voice key would.
+    if (m_connected && g_listening)
+        FinishUtterance();
+    LoadSettings(&g_settings);
+    m_services.speech->BuildSessionParams();
+}
+
+LRESULT CQuorvexDlg::OnLanguage(WPARAM command, LPARAM) {
+    const int index = static_cast<int>(LOWORD(command) - ID_LANGUAGE_FIRST);
+    g_settings.Language = index;
+    m_services.speech->BuildSessionParams();
+    std::u16string message = u"识别语言切换为:" + g_languageName;
+    SendMessage(UM_ADDLOG, reinterpret_cast<WPARAM>(&message));
+    g_statusText = message;
+    PostMessage(UM_SHOWTIP, 0);
+    const AppSettings &s = g_settings;
+    SaveSettings(s.AutoUpdateType, s.AutoRun, s.ClosePromp, s.ShowFlag, s.Language,
+                 s.LongPressModel, s.AutoModify);
+    return 0;
+}
+
+LRESULT CQuorvexDlg::OnCustomFunctions(WPARAM, LPARAM) {
+    if (!m_pCustomDlg)
+        m_pCustomDlg = new CAddShowDlg(m_services.messageBoxes);
+    m_pCustomDlg->ShowWindow(SW_SHOWNORMAL);
+    return 0;
 }
 
 LRESULT CQuorvexDlg::OnDeviceChange(WPARAM event, LPARAM data) {
@@ -510,6 +575,8 @@ void CQuorvexDlg::DestroyWindow() {
     m_services.devices->UnregisterDeviceNotification();
     delete m_pMiniBar;
     m_pMiniBar = nullptr;
+    delete m_pCustomDlg;
+    m_pCustomDlg = nullptr;
     delete m_pSettingDlg;
     m_pSettingDlg = nullptr;
     delete m_pTipsDlg;

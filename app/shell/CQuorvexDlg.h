@@ -17,6 +17,7 @@ class DeviceWatch;
 class HotKeys;
 class MessageBoxes;
 class QListWidget;
+class QMenu;
 class SpeechLayer;
 
 // What the controller uses of the platform and of the layers below it; owned by the caller and
@@ -64,6 +65,9 @@ class CQuorvexDlg : public CDialog {
     CSettingDlg *m_pSettingDlg = nullptr;
     CShowTipsDlg *m_pTipsDlg = nullptr;
     QListWidget *m_logList = nullptr;
+    UINT m_taskbarCreatedMsg = 0;
+    // The menu being tracked (the tray menu or the language pop-up), while it is open.
+    QMenu *m_trackedMenu = nullptr;
     // How long a brief tip stays (one second); tests that are not about the wait shorten it.
     int m_tipWaitMs = 1000;
 
@@ -81,6 +85,15 @@ class CQuorvexDlg : public CDialog {
     LRESULT OnSettings(WPARAM, LPARAM);
     LRESULT OnShowMiniBarCommand(WPARAM, LPARAM);
     LRESULT OnExit(WPARAM, LPARAM);
+    LRESULT OnCustomFunctions(WPARAM, LPARAM);
+    LRESULT OnLanguageMenu(WPARAM, LPARAM);
+    LRESULT OnLanguage(WPARAM command, LPARAM);
+    LRESULT OnInitMenuPopup(WPARAM menu, LPARAM position);
+    // The update handler of the language items (a MenuItem of Menus.h).
+    void OnUpdateLanguage(const struct MenuItem &item);
+    // Loads menu `resource`, tracks its first pop-up at the cursor and destroys it; the tray
+    // menu's first item shows or hides the main window.
+    void TrackMenu(int resource, bool trayMenu);
 
     // The controller's wrappers of the recognizer's preparation and start: false with the error
     // text (already in the log file).

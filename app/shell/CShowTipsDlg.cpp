@@ -1,5 +1,7 @@
 #include "CShowTipsDlg.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -12,10 +14,40 @@
 
 namespace {
 
-constexpr int kWidth = 268;
-constexpr int kHeight = 42;  // grows for a text that needs more lines
+// The strip is 179 x 26 dialog units. A dialog unit is a quarter of the dialog font's average
+// character width across and an eighth of its height down; the 8-point dialog font at 96 dots
+// per inch gives 6 x 13 pixels, so the strip is MulDiv(179, 6, 4) x MulDiv(26, 13, 8) pixels,
+// rounded as MulDiv rounds. Qt scales these logical pixels on a dense screen.
+constexpr int DialogUnitsToPixels(int units, int base, int divisor) {
+    return (units * base + divisor / 2) / divisor;
+}
+constexpr int kWidth = DialogUnitsToPixels(179, 6, 4);  // 269
+constexpr int kHeight =
+    DialogUnitsToPixels(26, 13, 8);  // 42; grows for a text that needs more lines
 constexpr int kMarginX = 6;
 constexpr int kMarginY = 2;
+// The tip's face; where it is missing, a Kai face of the system stands in (AR PL UKai, from
+// fonts-arphic-ukai, which the project's scripts install).
+constexpr char16_t kTipFace[] = u"华文楷体";
+constexpr int kTipFontHeight = 20;  // the character cell's height in pixels
+
+QFont TipFont() {
+    QFont font;
+    font.setFamilies({QString::fromStdU16String(kTipFace), QStringLiteral("AR PL UKai CN"),
+                      QStringLiteral("AR PL KaitiM GB"), QStringLiteral("KaiTi")});
+    font.setStyleHint(QFont::Serif);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    // A cell height of 20: Qt sizes a font by its em, so the em is scaled by what the face's
+    // ascent and descent add up to.
+    font.setPixelSize(kTipFontHeight);
+    const int cell = QFontMetrics(font).height();
+    if (cell > 0 && cell != kTipFontHeight)
+        font.setPixelSize(std::max(1, kTipFontHeight * kTipFontHeight / cell));
+    return font;
+}
 
 }  // namespace
 
@@ -25,6 +57,7 @@ CShowTipsDlg::CShowTipsDlg(QWidget *parent) : CDialog(IDD_TIPS_DIALOG, parent) {
     setFixedSize(kWidth, kHeight);
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
+    m_text->setFont(TipFont());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMarginX, kMarginY, kMarginX, kMarginY);
     layout->addWidget(m_text);

@@ -6,7 +6,6 @@
 // HTTP path adds at p50 against the local recognition of the same writings.
 //   cloud_bench [--seconds S] [--datapath DIR] [--server PATH]
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +17,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ServiceProcess.h"
 #include "SyntheticInk.h"
 #include "vra_hwr.h"
 #include "vra_sys.h"
@@ -176,21 +175,9 @@ bool StartServer(const std::string &binary, const std::string &dataPath, const s
         _exit(127);
     }
     close(out[1]);
-    std::string line;
-    char buf[256];
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        line.append(buf, static_cast<size_t>(n));
-    }
+    server->port = cloudd_test::ReadListeningPort(out[0], std::chrono::seconds(20));
     close(out[0]);
-    std::smatch m;
-    if (!std::regex_search(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))")))
-        return false;
-    server->port = std::stoi(m[1]);
-    return true;
+    return server->port != 0;
 }
 
 }  // namespace

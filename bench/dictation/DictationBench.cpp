@@ -111,6 +111,27 @@ std::pair<double, double> MeasureRealTimeFactor(const std::vector<std::vector<in
     return {busy / audio, cpu / audio};
 }
 
+// Prints the real-time factors of single-utterance and continuous sessions in `language`
+// (en_us, zh_cn), the lines starting with `engine`.
+void PrintRealTimeFactors(const char *engine, const std::string &language,
+                          const std::vector<std::vector<int16_t>> &clips) {
+    const std::string lang = "language = " + language + ", accent = mandarin, ";
+    const struct {
+        const char *kind;
+        std::string params;
+    } kinds[] = {
+        {"single utterance", lang + "result_type = plain, result_encoding = gb2312, ptt = 1"},
+        {"continuous", lang + "result_type = json, result_encoding = UTF-8, ptt = 1, vad_eos = 0"},
+    };
+    for (const auto &kind : kinds) {
+        const auto [rtf, cpuRtf] = MeasureRealTimeFactor(clips, kind.params.c_str());
+        std::printf(
+            "%s real-time factor, %s: %.3f wall clock, %.3f processor time  (goal <= 0.30, %s)\n",
+            engine, kind.kind, rtf, cpuRtf,
+            rtf <= 0.3 ? "met" : (cpuRtf <= 0.3 ? "met in processor time" : "MISSED"));
+    }
+}
+
 // This process's resident memory now and at its peak, in MiB (from /proc/self/status).
 std::pair<double, double> MemoryMiB() {
     double rss = 0, hwm = 0;
@@ -225,24 +246,7 @@ int main(int argc, char **argv) {
     std::printf("load average %.2f on %u processors\n", load, std::thread::hardware_concurrency());
     // Single-utterance sessions (plain results) are decoded without the flat-lexicon pass,
     // continuous ones (JSON results) with it.
-    const struct {
-        const char *kind, *params;
-    } kinds[] = {
-        {"single utterance",
-         "language = en_us, accent = mandarin, result_type = plain, result_encoding = gb2312, "
-         "ptt = 1"},
-        {"continuous",
-         "language = en_us, accent = mandarin, result_type = json, "
-         "result_encoding = UTF-8, ptt = 1, vad_eos = 0"},
-    };
-    for (const auto &kind : kinds) {
-        const auto [rtf, cpuRtf] = MeasureRealTimeFactor(clips, kind.params);
-        std::printf(
-            "recogniser real-time factor, %s: %.3f wall clock, %.3f processor time  (goal <= "
-            "0.30, %s)\n",
-            kind.kind, rtf, cpuRtf,
-            rtf <= 0.3 ? "met" : (cpuRtf <= 0.3 ? "met in processor time" : "MISSED"));
-    }
+    PrintRealTimeFactors("recogniser", "en_us", clips);
 
     // 2. Release to last character, single-utterance English dictation.
     qvtest::AlsaFileSource source(dir + "/alsa");
@@ -304,24 +308,7 @@ int main(int argc, char **argv) {
     std::printf("whisper with %s: loaded in %.0f ms, resident memory +%.0f MiB at login\n",
                 tiny ? "the random-weight tiny model (meaningless text)" : model.c_str(),
                 Seconds(Clock::now() - loginStart) * 1000, rssLoaded - rssBefore);
-    const struct {
-        const char *kind, *params;
-    } whisperKinds[] = {
-        {"single utterance",
-         "language = zh_cn, accent = mandarin, result_type = plain, result_encoding = gb2312, "
-         "ptt = 1"},
-        {"continuous",
-         "language = zh_cn, accent = mandarin, result_type = json, result_encoding = UTF-8, "
-         "ptt = 1, vad_eos = 0"},
-    };
-    for (const auto &kind : whisperKinds) {
-        const auto [rtf, cpuRtf] = MeasureRealTimeFactor(clips, kind.params);
-        std::printf(
-            "whisper real-time factor, %s: %.3f wall clock, %.3f processor time  (goal <= "
-            "0.30, %s)\n",
-            kind.kind, rtf, cpuRtf,
-            rtf <= 0.3 ? "met" : (cpuRtf <= 0.3 ? "met in processor time" : "MISSED"));
-    }
+    PrintRealTimeFactors("whisper", "zh_cn", clips);
     g_settings = AppSettings{};
     g_settings.Language = 0;  // Mandarin, single utterance
     const Latencies whisper = ReleaseToLastCharacter(field, source, clips);

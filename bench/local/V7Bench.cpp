@@ -50,6 +50,7 @@
 #include "V7EngineRecord.h"
 #include "WeightFile.h"
 #include "WeightTable.h"
+#include "hwrtool/Ink.h"
 #include "iWFS.h"
 
 namespace {
@@ -257,12 +258,8 @@ void MeasureStrokes(ShippedEngine &shipped, const char *what, const std::vector<
 
 // Raw stroke files (little-endian 16-bit pairs, what a call hands in), widened.
 std::vector<int32_t> ReadRawInk(const std::string &path) {
-    const std::string bytes = Read(path);
-    std::vector<int32_t> pairs(bytes.size() / 2);
-    for (size_t i = 0; i < pairs.size(); ++i)
-        pairs[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                        static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-    return pairs;
+    const std::vector<int16_t> values = hwrtool::FromRawBytes(Read(path));
+    return std::vector<int32_t>(values.begin(), values.end());
 }
 
 std::vector<std::string> RawFiles(const std::string &dir) {

@@ -68,18 +68,8 @@ int CommitRequestProcessor::DoProcess(RecogRequest &request) {
     const char *text = answer ? answer : "";
     QV_LOG_TRACE(QV_TAG_COMMON, kName, " Post 's http Parse :(%s)", text);
 
-    if (code == CurlHttp::kConnectFailed) {
-        QV_LOG_FAIL(QV_TAG_COMMON, kName, " http connect failed.");
-        return HWR_ERR_CONNECT;
-    }
-    if (code == CurlHttp::kTimedOut) {
-        QV_LOG_FAIL(QV_TAG_COMMON, kName, " http accept timeout.");
-        return HWR_ERR_TIMEOUT;
-    }
-    if (code != 0) {
-        QV_LOG_FAIL(QV_TAG_COMMON, kName, " http failed.Err:%d", code);
-        return HWR_ERR_EXCHANGE;
-    }
+    if (const int failed = HwrErrorOfPost(code, kName))
+        return failed;
 
     AnswerXml xml;
     if (!xml.Parse(text)) {

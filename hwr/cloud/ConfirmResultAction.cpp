@@ -31,18 +31,8 @@ int ConfirmResultAction::DoProcess(const ConfirmRequest &request) {
         char *text;
         ~Answer() { CurlHttp::FreeResponse(text); }
     } owned{answer};
-    if (code == CurlHttp::kConnectFailed) {
-        QV_LOG_FAIL(QV_TAG_COMMON, kName, " http connect failed.");
-        return HWR_ERR_CONNECT;
-    }
-    if (code == CurlHttp::kTimedOut) {
-        QV_LOG_FAIL(QV_TAG_COMMON, kName, " http accept timeout.");
-        return HWR_ERR_TIMEOUT;
-    }
-    if (code != 0) {
-        QV_LOG_FAIL(QV_TAG_COMMON, kName, " http failed.Err:%d", code);
-        return HWR_ERR_EXCHANGE;
-    }
+    if (const int failed = HwrErrorOfPost(code, kName))
+        return failed;
     const char *text = answer ? answer : "";
     QV_LOG_TRACE(QV_TAG_COMMON, kName, " http response xml[%s]", text);
     AnswerXml xml;

@@ -11,10 +11,25 @@
 #include "HwrLog.h"
 #include "StringUtil.h"
 #include "protocol/CloudProtocol.h"
+#include "vra_hwr.h"
 
 namespace hwrcloud {
 
 namespace {
+
+// libcurl's failures that have a line of their own in the log, and the code Post returns for
+// them; every other failure is logged with its number and is kConnectFailed.
+struct CurlFailure {
+    CURLcode result;
+    const char *logText;
+    int code;
+};
+constexpr CurlFailure kCurlFailures[] = {
+    {CURLE_COULDNT_CONNECT, "HTTP_ERROR_CONNECT_FAILED", CurlHttp::kConnectFailed},
+    {CURLE_OPERATION_TIMEDOUT, "HTTP_ERROR_ACCEPT_TIMEOUT", CurlHttp::kTimedOut},
+    {CURLE_UNSUPPORTED_PROTOCOL, "CURLE_UNSUPPORTED_PROTOCOL", CurlHttp::kConnectFailed},
+    {CURLE_COULDNT_RESOLVE_HOST, "CURLE_COULDNT_RESOLVE_HOST", CurlHttp::kConnectFailed},
+};
 
 // Handles and objects in the trace lines: their low 32 bits, as the lines have always shown them.
 unsigned Addr(const void *p) {
@@ -284,28 +299,15 @@ int CurlHttp::MultiPerform(CURLM *multi) {
         mapped = true;
         QV_LOG_TRACE(QV_TAG_COMMON, kName, " http request curl perform return %d",
                      static_cast<int>(result));
-        switch (result) {
-            case CURLE_COULDNT_CONNECT:
-                QV_LOG_FAIL(QV_TAG_COMMON, kName, " Curl Error: HTTP_ERROR_CONNECT_FAILED");
-                code = kConnectFailed;
-                break;
-            case CURLE_OPERATION_TIMEDOUT:
-                QV_LOG_FAIL(QV_TAG_COMMON, kName, " Curl Error: HTTP_ERROR_ACCEPT_TIMEOUT");
-                code = kTimedOut;
-                break;
-            case CURLE_UNSUPPORTED_PROTOCOL:
-                QV_LOG_FAIL(QV_TAG_COMMON, kName, " Curl Error: CURLE_UNSUPPORTED_PROTOCOL");
-                code = kConnectFailed;
-                break;
-            case CURLE_COULDNT_RESOLVE_HOST:
-                QV_LOG_FAIL(QV_TAG_COMMON, kName, " Curl Error: CURLE_COULDNT_RESOLVE_HOST");
-                code = kConnectFailed;
-                break;
-            default:
-                QV_LOG_FAIL(QV_TAG_COMMON, kName, " Curl Error: [%d]", static_cast<int>(result));
-                code = kConnectFailed;
-                break;
-        }
+        const CurlFailure *known = nullptr;
+        for (const CurlFailure &f : kCurlFailures)
+            if (f.result == result)
+                known = &f;
+        if (known)
+            QV_LOG_FAIL(QV_TAG_COMMON, kName, " Curl Error: %s", known->logText);
+        else
+            QV_LOG_FAIL(QV_TAG_COMMON, kName, " Curl Error: [%d]", static_cast<int>(result));
+        code = known ? known->code : kConnectFailed;
     }
 
     LogAccessTime(start, end);
@@ -406,6 +408,21 @@ size_t CurlHttp::HttpHeaderCallBack(char *data, size_t size, size_t count, void 
         }
     }
     return bytes;
+}
+
+int HwrErrorOfPost(int postCode, const char *who) {
+    if (postCode == CurlHttp::kOk)
+        return 0;
+    if (postCode == CurlHttp::kConnectFailed) {
+        QV_LOG_FAIL(QV_TAG_COMMON, who, " http connect failed.");
+        return HWR_ERR_CONNECT;
+    }
+    if (postCode == CurlHttp::kTimedOut) {
+        QV_LOG_FAIL(QV_TAG_COMMON, who, " http accept timeout.");
+        return HWR_ERR_TIMEOUT;
+    }
+    QV_LOG_FAIL(QV_TAG_COMMON, who, " http failed.Err:%d", postCode);
+    return HWR_ERR_EXCHANGE;
 }
 
 }  // namespace hwrcloud

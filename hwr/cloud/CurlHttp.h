@@ -85,4 +85,8 @@ class CurlHttp {
     CURLM *activeMulti_ = nullptr;
 };
 
+// The kit's code for what Post returned (0 for kOk): HWR_ERR_CONNECT, HWR_ERR_TIMEOUT or
+// HWR_ERR_EXCHANGE, with the failure line of `who` in the log.
+int HwrErrorOfPost(int postCode, const char *who);
+
 }  // namespace hwrcloud

@@ -2,20 +2,11 @@
 
 #include <string>
 
+#include "hwrbase/Text.h"
+
 namespace hwrlocal {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    // Upper case is not in the files we ship, but a hand-edited map may use it.
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The code units of a value token; false when it is malformed.
 bool ParseValue(const std::string &token, std::vector<uint16_t> &units) {
@@ -26,7 +17,8 @@ bool ParseValue(const std::string &token, std::vector<uint16_t> &units) {
     for (size_t g = 0; g < groups; ++g) {
         uint16_t unit = 0;
         for (size_t k = 0; k < 4; ++k) {
-            const int d = HexDigit(token[4 * g + k]);
+            // Upper case is not in the files we ship, but a hand-edited map may use it.
+            const int d = hwrbase::HexDigitValue(token[4 * g + k]);
             if (d < 0)
                 return false;
             unit = static_cast<uint16_t>(unit * 16 + d);

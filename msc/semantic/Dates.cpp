@@ -1,250 +1,16 @@
 #include "Dates.h"
 
-#include <cstdio>
-#include <ctime>
 #include <initializer_list>
 
+#include "DateWords.h"
 #include "NormalText.h"
 
 namespace msc::semantic {
 
-// Days from civil and back: the algorithms of H. Hinnant's "chrono-compatible low-level date
-// algorithms", valid for every date this code meets.
-long DaysFromCivil(CivilDate date) {
-    const long y = date.year - (date.month <= 2);
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-CivilDate CivilFromDays(long days) {
-    days += 719468;
-    const long era = (days >= 0 ? days : days - 146096) / 146097;
-    const long doe = days - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {static_cast<int>(yoe + era * 400 + (month <= 2)), month, day};
-}
-
-int Weekday(CivilDate date) {
-    const long days = DaysFromCivil(date);  // 1970-01-01 was a Thursday
-    return static_cast<int>(((days % 7) + 7 + 3) % 7) + 1;
-}
-
-std::string FormatDate(CivilDate date) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return text;
-}
-
-CivilDate LocalToday() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
 namespace {
 
-constexpr size_t kNone = static_cast<size_t>(-1);
-
-int DaysInMonth(int year, int month) {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
-        return 29;
-    return kDays[month - 1];
-}
-
-bool Valid(int year, int month, int day) {
-    return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
-}
-
-CivilDate AddDays(CivilDate date, long days) {
-    return CivilFromDays(DaysFromCivil(date) + days);
-}
-
-// A reader over the normalised text: words are matched whole where they are ASCII.
-struct Reader {
-    std::u32string_view text;
-
-    // The end of `word` at `pos` (after one blank before it, for English), or kNone.
-    size_t Word(size_t pos, std::u32string_view word) const {
-        if (pos == kNone)
-            return kNone;
-        if (pos < text.size() && text[pos] == U' ' && !word.empty() && word[0] < 0x80)
-            ++pos;
-        if (text.substr(pos, word.size()) != word)
-            return kNone;
-        const size_t end = pos + word.size();
-        if (IsAsciiAlnum(word.back()) && end < text.size() && IsAsciiAlnum(text[end]))
-            return kNone;
-        if (IsAsciiAlnum(word.front()) && pos > 0 && IsAsciiAlnum(text[pos - 1]))
-            return kNone;
-        return end;
-    }
-
-    // The longest of `words` at `pos`; sets *index.
-    size_t AnyWord(size_t pos, std::initializer_list<std::u32string_view> words,
-                   int *index = nullptr) const {
-        size_t best = kNone;
-        int i = 0;
-        for (std::u32string_view w : words) {
-            const size_t end = Word(pos, w);
-            if (end != kNone && (best == kNone || end > best)) {
-                best = end;
-                if (index)
-                    *index = i;
-            }
-            ++i;
-        }
-        return best;
-    }
-
-    // A number written with digits or Chinese numerals (一 to 九十九, 两, and digit by digit for
-    // years: 二〇一七). Sets *value.
-    size_t ChineseNumber(size_t pos, int *value) const {
-        if (pos == kNone || pos >= text.size())
-            return kNone;
-        if (IsAsciiDigit(text[pos])) {
-            int v = 0;
-            size_t i = pos;
-            while (i < text.size() && IsAsciiDigit(text[i]) && i - pos < 4)
-                v = v * 10 + static_cast<int>(text[i++] - U'0');
-            if (i < text.size() && IsAsciiDigit(text[i]))
-                return kNone;
-            *value = v;
-            return i;
-        }
-        auto digit = [](char32_t c) -> int {
-            switch (c) {
-                case U'零':
-                case U'〇':
-                    return 0;
-                case U'一':
-                    return 1;
-                case U'二':
-                case U'两':
-                    return 2;
-                case U'三':
-                    return 3;
-                case U'四':
-                    return 4;
-                case U'五':
-                    return 5;
-                case U'六':
-                    return 6;
-                case U'七':
-                    return 7;
-                case U'八':
-                    return 8;
-                case U'九':
-                    return 9;
-                default:
-                    return -1;
-            }
-        };
-        size_t i = pos;
-        int tens = -1;
-        if (text[i] == U'十') {
-            tens = 1;
-            ++i;
-        } else if (digit(text[i]) >= 0) {
-            // A run of digits: 二〇一七 is a year, 五 a number.
-            size_t j = i;
-            int v = 0;
-            while (j < text.size() && digit(text[j]) >= 0 && j - i < 4)
-                v = v * 10 + digit(text[j++]);
-            if (j - i >= 2 && (j >= text.size() || text[j] != U'十')) {
-                *value = v;
-                return j;
-            }
-            if (j < text.size() && text[j] == U'十' && j - i == 1) {
-                tens = digit(text[i]);
-                i = j + 1;
-            } else {
-                *value = digit(text[i]);
-                return i + 1;
-            }
-        } else {
-            return kNone;
-        }
-        int v = tens * 10;
-        if (i < text.size() && digit(text[i]) > 0)
-            v += digit(text[i++]);
-        *value = v;
-        return i;
-    }
-
-    // A day number in English: 5, 5th, five, fifth, twenty first, twenty-one (written with a
-    // blank once normalised).
-    size_t EnglishNumber(size_t pos, int *value) const {
-        if (pos == kNone)
-            return kNone;
-        size_t p = pos;
-        if (p < text.size() && text[p] == U' ')
-            ++p;
-        if (p < text.size() && IsAsciiDigit(text[p])) {
-            int v = 0;
-            size_t i = p;
-            while (i < text.size() && IsAsciiDigit(text[i]) && i - p < 2)
-                v = v * 10 + static_cast<int>(text[i++] - U'0');
-            if (i < text.size() && IsAsciiDigit(text[i]))
-                return kNone;
-            size_t end = i;
-            for (std::u32string_view suffix : {U"st", U"nd", U"rd", U"th"})
-                if (text.substr(i, 2) == suffix)
-                    end = i + 2;
-            if (end < text.size() && IsAsciiAlnum(text[end]))
-                return kNone;
-            *value = v;
-            return end;
-        }
-        static const std::u32string_view kUnits[] = {
-            U"one",     U"two",     U"three",     U"four",     U"five",    U"six",      U"seven",
-            U"eight",   U"nine",    U"ten",       U"eleven",   U"twelve",  U"thirteen", U"fourteen",
-            U"fifteen", U"sixteen", U"seventeen", U"eighteen", U"nineteen"};
-        static const std::u32string_view kOrdinals[] = {
-            U"first",     U"second",      U"third",      U"fourth",     U"fifth",
-            U"sixth",     U"seventh",     U"eighth",     U"ninth",      U"tenth",
-            U"eleventh",  U"twelfth",     U"thirteenth", U"fourteenth", U"fifteenth",
-            U"sixteenth", U"seventeenth", U"eighteenth", U"nineteenth"};
-        auto unit = [&](size_t at, int *v) {
-            size_t best = kNone;
-            for (int k = 0; k < 19; ++k) {
-                for (std::u32string_view w : {kUnits[k], kOrdinals[k]}) {
-                    size_t end = Word(at, w);
-                    if (end != kNone && (best == kNone || end > best)) {
-                        best = end;
-                        *v = k + 1;
-                    }
-                }
-            }
-            return best;
-        };
-        int tens = 0;
-        size_t end = kNone;
-        if ((end = AnyWord(p, {U"twenty", U"twentieth"})) != kNone)
-            tens = 20;
-        else if ((end = AnyWord(p, {U"thirty", U"thirtieth"})) != kNone)
-            tens = 30;
-        if (tens) {
-            int u = 0;
-            size_t more = unit(end, &u);
-            if (more != kNone && u <= 9) {
-                *value = tens + u;
-                return more;
-            }
-            *value = tens;
-            return end;
-        }
-        return unit(p, value);
-    }
-};
+using dates::kNone;
+using dates::Reader;
 
 const std::u32string_view kEnglishWeekdays[] = {U"monday", U"tuesday",  U"wednesday", U"thursday",
                                                 U"friday", U"saturday", U"sunday"};
@@ -506,7 +272,7 @@ class DateFinder {
     // The next month/day from today on.
     CivilDate NextMonthDay(int month, int day, bool *ok) const {
         for (int year = today_.year; year <= today_.year + 4; ++year) {
-            if (!Valid(year, month, day))
+            if (!IsValidDate(year, month, day))
                 continue;
             CivilDate date{year, month, day};
             if (DaysFromCivil(date) >= DaysFromCivil(today_)) {
@@ -522,7 +288,7 @@ class DateFinder {
     CivilDate NextDayOfMonth(int day, int monthsAhead, bool *ok) const {
         int year = today_.year, month = today_.month;
         for (int k = 0; k < 13; ++k) {
-            if (k >= monthsAhead && Valid(year, month, day) &&
+            if (k >= monthsAhead && IsValidDate(year, month, day) &&
                 (monthsAhead > 0 || day >= today_.day || k > 0)) {
                 *ok = true;
                 return {year, month, day};
@@ -559,7 +325,7 @@ class DateFinder {
             bool ok = false;
             CivilDate date = year ? CivilDate{year, month, day} : NextMonthDay(month, day, &ok);
             if (year)
-                ok = Valid(year, month, day);
+                ok = IsValidDate(year, month, day);
             if (ok)
                 Emit(end, date);
             return;

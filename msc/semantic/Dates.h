@@ -30,6 +30,11 @@ std::string FormatDate(CivilDate date);  // "2017-03-05"
 // The local date of the machine now.
 CivilDate LocalToday();
 
+int DaysInMonth(int year, int month);
+// Whether year-month-day is a day of the calendar.
+bool IsValidDate(int year, int month, int day);
+CivilDate AddDays(CivilDate date, long days);
+
 struct DateHit {
     size_t end;
     CivilDate date;

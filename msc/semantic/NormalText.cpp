@@ -92,20 +92,22 @@ std::u32string NormalisePhrase(std::string_view utf8) {
     return Normalise(utf8).text;
 }
 
-float TextUnits(std::u32string_view text) {
-    float units = 0;
-    bool inWord = false;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            if (c != U' ' && !inWord)
-                units += 1.5f;
-            inWord = c != U' ';
-        } else {
-            units += 1;
-            inWord = false;
-        }
+void TextUnitCount::Add(char32_t c) {
+    if (c < 0x80) {
+        if (c != U' ' && !inWord_)
+            units_ += 1.5f;
+        inWord_ = c != U' ';
+    } else {
+        units_ += 1;
+        inWord_ = false;
     }
-    return units;
+}
+
+float TextUnits(std::u32string_view text) {
+    TextUnitCount count;
+    for (char32_t c : text)
+        count.Add(c);
+    return count.Units();
 }
 
 }  // namespace msc::semantic

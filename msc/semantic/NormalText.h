@@ -27,4 +27,15 @@ bool IsHan(char32_t c);
 // (or other non-ASCII character), one and a half per English word or number.
 float TextUnits(std::u32string_view text);
 
+// TextUnits of a stretch that grows one character at a time.
+class TextUnitCount {
+  public:
+    void Add(char32_t c);
+    float Units() const { return units_; }
+
+  private:
+    float units_ = 0;
+    bool inWord_ = false;
+};
+
 }  // namespace msc::semantic

@@ -289,20 +289,12 @@ class Matcher {
                   bool asciiOnly) {
         if (IsAsciiAlnum(text_[start]) && start > 0 && IsAsciiAlnum(text_[start - 1]))
             return;
-        float units = 0;
-        bool inWord = false;
+        TextUnitCount units;
         for (size_t end = start + 1; end <= n_ && end - start <= kMaxFreeText; ++end) {
             const char32_t c = text_[end - 1];
             if (asciiOnly && c >= 0x80)
                 return;
-            if (c < 0x80) {
-                if (c != U' ' && !inWord)
-                    units += 1.5f;
-                inWord = c != U' ';
-            } else {
-                units += 1;
-                inWord = false;
-            }
+            units.Add(c);
             if (c == U' ' || (IsAsciiAlnum(c) && end < n_ && IsAsciiAlnum(text_[end])))
                 continue;
             // A free text does not begin or end with the particle 的: it belongs to the words
@@ -313,7 +305,7 @@ class Matcher {
                 continue;
             const float single = end - start == 1 && c >= 0x80 ? kOneCharacterCost : 0;
             captures_.push_back({static_cast<int>(slot), start, end, nullptr});
-            Step(p, pc + 1, end, score - kFreeTextCost - kFreeTextUnitCost * units - single);
+            Step(p, pc + 1, end, score - kFreeTextCost - kFreeTextUnitCost * units.Units() - single);
             captures_.pop_back();
         }
     }

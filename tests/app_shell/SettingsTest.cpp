@@ -14,17 +14,17 @@ std::string Ini(const fs::path &dir) {
     return ReadFile(dir / "config" / "config.ini");
 }
 
+// The seven settings in the order SaveSettings takes them and the file holds them.
+std::vector<int> Seven(const AppSettings &s) {
+    return {s.AutoUpdateType, s.AutoRun,        s.ClosePromp, s.ShowFlag,
+            s.Language,       s.LongPressModel, s.AutoModify};
+}
+
 TEST_F(ControllerTest, MissingFileGivesTheDefaults) {
     AppSettings s;
     s.AutoUpdateType = s.ShowFlag = s.Language = 9;
     EXPECT_EQ(LoadSettings(&s), 1);
-    EXPECT_EQ(s.AutoUpdateType, 1);
-    EXPECT_EQ(s.AutoRun, 0);
-    EXPECT_EQ(s.ClosePromp, 0);
-    EXPECT_EQ(s.ShowFlag, 1);
-    EXPECT_EQ(s.Language, 0);
-    EXPECT_EQ(s.LongPressModel, 0);
-    EXPECT_EQ(s.AutoModify, 0);
+    EXPECT_EQ(Seven(s), (std::vector<int>{1, 0, 0, 1, 0, 0, 0}));
 }
 
 TEST_F(ControllerTest, SaveWritesAllSevenInOrderAndLoadReadsThemBack) {
@@ -36,13 +36,7 @@ TEST_F(ControllerTest, SaveWritesAllSevenInOrderAndLoadReadsThemBack) {
     fs::current_path(fs::temp_directory_path());
     AppSettings s;
     LoadSettings(&s);
-    EXPECT_EQ(s.AutoUpdateType, 2);
-    EXPECT_EQ(s.AutoRun, 1);
-    EXPECT_EQ(s.ClosePromp, 1);
-    EXPECT_EQ(s.ShowFlag, 0);
-    EXPECT_EQ(s.Language, 13);
-    EXPECT_EQ(s.LongPressModel, 1);
-    EXPECT_EQ(s.AutoModify, 1);
+    EXPECT_EQ(Seven(s), (std::vector<int>{2, 1, 1, 0, 13, 1, 1}));
     EXPECT_EQ(GetSettingsPath(), dir_.string() + "/config/config.ini");
 }
 

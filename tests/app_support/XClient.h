@@ -1,5 +1,6 @@
 // XClient: what a test does on the X display as another program would: press keys through XTest,
-// read and change the keyboard map, grab keys, find windows by title or by process and close them.
+// read and change the keyboard map, grab keys, find windows by title or by process, click on them
+// and close them.
 // KeyRepeat: the server's auto-repeat for chosen keys only.
 #pragma once
 
@@ -44,6 +45,16 @@ class XClient {
     void Tap(int keycode) {
         XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
         XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    // The pointer goes to (x, y) of the screen; a button goes down or up where it is.
+    void MoveTo(int x, int y) {
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XSync(m_display, False);
+    }
+    void Button(unsigned button, bool down) {
+        XTestFakeButtonEvent(m_display, button, down ? True : False, CurrentTime);
         XSync(m_display, False);
     }
 
@@ -118,6 +129,55 @@ class XClient {
         if (children)
             XFree(children);
         return found;
+    }
+
+    // The top-level windows of process `pid` (by _NET_WM_PID) that are shown.
+    std::vector<Window> ShownWindowsOf(pid_t pid) {
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> shown;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+            return shown;
+        for (unsigned int i = 0; i < count; ++i) {
+            Atom type;
+            int format;
+            unsigned long n, after;
+            unsigned char *data = nullptr;
+            XWindowAttributes attributes;
+            if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &n, &after, &data) == Success &&
+                data && n == 1 &&
+                static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data)) == pid &&
+                XGetWindowAttributes(m_display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                shown.push_back(children[i]);
+            if (data)
+                XFree(data);
+        }
+        if (children)
+            XFree(children);
+        return shown;
+    }
+
+    // The window's rectangle on the screen (x, y, width, height).
+    std::vector<int> ScreenRect(Window window) {
+        XWindowAttributes attributes;
+        Window child;
+        int x = 0, y = 0;
+        if (!XGetWindowAttributes(m_display, window, &attributes) ||
+            !XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y,
+                                   &child))
+            return {};
+        return {x, y, attributes.width, attributes.height};
+    }
+
+    // Moves the pointer to (x, y) of the screen and clicks the left button there.
+    void Click(int x, int y) {
+        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x, y, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
     }
 
     // Asks the window to close, as a window manager's close button does.

@@ -23,14 +23,7 @@ std::vector<std::vector<std::string>> Session(const char *config, const std::vec
         return out;
     for (int r = 0; r < rounds; ++r)
         for (const Writing &w : ws) {
-            HwrRecogResult result{};
-            std::vector<std::string> texts;
-            if (vra_hwr_recog(id, w.data(), static_cast<uint32_t>(w.size() * 2), nullptr,
-                              &result) == 0)
-                for (uint32_t i = 0; i < result.count; ++i)
-                    texts.push_back(result.items[i].text);
-            vra_hwr_free_recog_result(&result);
-            out.push_back(std::move(texts));
+            out.push_back(kit_test::RecogTexts(id, w));
         }
     vra_hwr_session_stop(id);
     return out;

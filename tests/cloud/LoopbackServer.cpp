@@ -31,6 +31,20 @@ int BoundSocket(int *port) {
     return fd;
 }
 
+// Appends what arrives on `fd` within five seconds to `to`; false when nothing does (or the
+// client has closed).
+bool ReceiveMore(int fd, std::string *to) {
+    char buf[65536];
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0)
+        return false;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0)
+        return false;
+    to->append(buf, static_cast<size_t>(n));
+    return true;
+}
+
 }  // namespace
 
 std::string RawRequest::Header(std::string_view name) const {
@@ -129,17 +143,10 @@ void LoopbackServer::Serve() {
 
 void LoopbackServer::HandleConnection(int fd) {
     std::string data;
-    char buf[65536];
     size_t headEnd = std::string::npos;
-    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0)
+    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos)
+        if (!ReceiveMore(fd, &data))
             return;
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            return;
-        data.append(buf, static_cast<size_t>(n));
-    }
     RawRequest req;
     const std::string head = data.substr(0, headEnd);
     size_t at = head.find("\r\n");
@@ -161,15 +168,9 @@ void LoopbackServer::HandleConnection(int fd) {
     if (req.Has("Content-Length"))
         length = std::stoul(req.Header("Content-Length"));
     req.body = data.substr(headEnd + 4);
-    while (req.body.size() < length) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0)
+    while (req.body.size() < length)
+        if (!ReceiveMore(fd, &req.body))
             return;
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            return;
-        req.body.append(buf, static_cast<size_t>(n));
-    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(req);

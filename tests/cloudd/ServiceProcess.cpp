@@ -64,6 +64,25 @@ int FreePort() {
     return ntohs(addr.sin_port);
 }
 
+int ReadListeningPort(int fd, std::chrono::milliseconds wait) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buf[256];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        line.append(buf, static_cast<size_t>(n));
+    }
+    std::smatch m;
+    if (!std::regex_search(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))")))
+        return 0;
+    return std::stoi(m[1]);
+}
+
 std::string WriteKeys(const kit_test::TempDir &dir) {
     return dir.Write("keys.txt", std::string("# the test applications\n") + kAppKey + " " +
                                      kDevKey + "\n\n" + kOtherAppKey + "\t" + kOtherDevKey + "\n");
@@ -80,23 +99,9 @@ ServiceProcess::ServiceProcess(const std::string &keysFile, const std::vector<st
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = Spawn(args, {}, workDir, errPath_, out[1]);
     close(out[1]);
-    // The first line says where it listens; sanitizer builds take a while to start.
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        char buf[256];
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        line.append(buf, static_cast<size_t>(n));
-    }
+    // Sanitizer builds take a while to start.
+    port_ = ReadListeningPort(out[0], std::chrono::seconds(30));
     close(out[0]);
-    std::smatch m;
-    if (std::regex_search(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))")))
-        port_ = std::stoi(m[1]);
 }
 
 ServiceProcess::~ServiceProcess() {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ pid_t Spawn(std::vector<std::string> args, const std::vector<std::string> &env,
             const std::string &workDir, const std::string &errPath, int stdoutFd = -1);
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreePort();
+// The port hwr-cloudd names in its first line on stdout ("listening on 127.0.0.1:PORT"), read
+// from `fd` for at most `wait`; 0 when no such line came.
+int ReadListeningPort(int fd, std::chrono::milliseconds wait);
 
 // A keys file naming both test applications; returns its path.
 std::string WriteKeys(const kit_test::TempDir &dir);

@@ -25,6 +25,20 @@ TEST(Text, TrimLowerSplitTokenize) {
     EXPECT_EQ(DoubleToString(1e308).size(), 316u);
 }
 
+TEST(Text, HexDigitsOfEitherCaseAndNothingElse) {
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        int want = -1;
+        if (c >= '0' && c <= '9')
+            want = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            want = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            want = c - 'A' + 10;
+        EXPECT_EQ(HexDigitValue(ch), want) << c;
+    }
+}
+
 TEST(Text, KeyValueSplitsAtTheFirstEqualsSign) {
     struct Case {
         const char *item;

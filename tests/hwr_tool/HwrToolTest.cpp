@@ -1,25 +1,15 @@
 // The `hwr` program as a user runs it: output, messages and exit statuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 
 #include "KitTestSupport.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
+using kit_test::ToolRun;
 
 ToolRun Hwr(const std::string &args) {
     kit_test::TempDir dir;
-    std::string cmd = std::string("env -u VRA_LOG_LEVEL -u VRA_HWR_DATAPATH ") + HWR_TOOL + " " +
-                      args + " >" + dir.File("out") + " 2>" + dir.File("err");
-    int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kit_test::ReadFile(dir.File("out")),
-            kit_test::ReadFile(dir.File("err"))};
+    return kit_test::RunTool(std::string(HWR_TOOL) + " " + args, dir);
 }
 
 const std::string kPlugins = std::string(" --plugin-dir ") + QV_TEST_PLUGIN_DIR + "/wellformed";

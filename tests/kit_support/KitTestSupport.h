@@ -80,6 +80,20 @@ class SysSession {
 // Reads a usage-history file; stops at the first record whose length or checksum is wrong.
 std::vector<HistoryRecord> ReadHistory(const std::string &path);
 
+// The candidates' texts of one recognition of `strokes` in the session, none when it fails.
+// Through the kit's public functions: a test that calls it links vra_hwr.
+inline std::vector<std::string> RecogTexts(uint32_t session, const std::vector<int16_t> &strokes,
+                                           const char *config = nullptr) {
+    HwrRecogResult result{};
+    std::vector<std::string> texts;
+    if (vra_hwr_recog(session, strokes.data(), static_cast<uint32_t>(strokes.size() * 2), config,
+                      &result) == 0)
+        for (uint32_t i = 0; i < result.count; ++i)
+            texts.push_back(result.items[i].text);
+    vra_hwr_free_recog_result(&result);
+    return texts;
+}
+
 // Stroke data from points; {-1,0} and {-1,-1} pass through as written.
 std::vector<int16_t> Strokes(std::initializer_list<std::pair<int, int>> points);
 

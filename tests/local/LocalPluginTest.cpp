@@ -11,6 +11,7 @@
 #include "KitTestSupport.h"
 #include "LargeInk.h"
 #include "SyntheticInk.h"
+#include "hwrtool/Ink.h"
 #include "vra_hwr.h"
 
 namespace {
@@ -22,12 +23,8 @@ std::vector<int16_t> ToStrokes(const std::vector<int32_t> &pairs) {
 // A raw stroke file of tests/local/ink (little-endian 16-bit values).
 std::vector<int16_t> InkFile(const std::string &name) {
     std::ifstream f(std::string(QV_LARGE_INK_DIR) + "/" + name, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> values(bytes.size() / 2);
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                         static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-    return values;
+    return hwrtool::FromRawBytes(
+        std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()));
 }
 
 std::vector<std::string> Lines(const std::string &name) {
@@ -136,8 +133,7 @@ TEST_F(LocalPlugin, PenUpsOnlyWritingIsRefusedAlikeByEveryLocalKey) {
         {"hwr.local.gesture", 0, 0},
         {"hwr.local.freestylus.v7", 0, 0},
         {"hwr.local.associateword", 0, HWR_ERR_NOT_SUPPORTED},
-        // Not built: the key fails at its start, so no writing reaches it.
-        {"hwr.local.freestylus", HWR_ERR_NOT_SUPPORTED, 0},
+        {"hwr.local.freestylus", 0, 0},
     };
     const struct {
         const char *what;

@@ -14,58 +14,23 @@
 
 namespace {
 
-std::vector<std::string> Recognise(uint32_t id, const std::vector<int16_t> &strokes) {
-    HwrRecogResult result{};
-    std::vector<std::string> texts;
-    if (vra_hwr_recog(id, strokes.data(), static_cast<uint32_t>(strokes.size() * 2), nullptr,
-                      &result) == 0)
-        for (uint32_t i = 0; i < result.count; ++i) texts.push_back(result.items[i].text);
-    vra_hwr_free_recog_result(&result);
-    return texts;
-}
-
-TEST(LocalThreads, SessionsOnOneEngineRecogniseConcurrently) {
+// Two V7 sessions of one shared engine recognise the writings `p1` and `p2`, first each alone,
+// then both at once `rounds` times: each gets what it got alone. Call in ASSERT_NO_FATAL_FAILURE.
+void ExpectConcurrentAsAlone(const std::vector<int32_t> &p1, const std::vector<int32_t> &p2,
+                             int rounds) {
     kit_test::SysSession sys;
     ASSERT_EQ(vra_hwr_init(("datapath=" + std::string(QV_SHIPPED_DATA_DIR)).c_str()), 0);
     uint32_t a = 0, b = 0;
     ASSERT_EQ(vra_hwr_session_start("capkey=hwr.local.freestylus.v7", &a), 0);
     ASSERT_EQ(vra_hwr_session_start("capkey=hwr.local.freestylus.v7", &b), 0);
-    const std::vector<int32_t> p1 = SyntheticLine(4, 11), p2 = SyntheticLine(5, 12);
     const std::vector<int16_t> s1(p1.begin(), p1.end()), s2(p2.begin(), p2.end());
-    const auto alone1 = Recognise(a, s1), alone2 = Recognise(b, s2);
-    ASSERT_FALSE(alone1.empty());
-    std::vector<std::string> got1, got2;
-    std::thread t1([&] { got1 = Recognise(a, s1); });
-    std::thread t2([&] { got2 = Recognise(b, s2); });
-    t1.join();
-    t2.join();
-    EXPECT_EQ(got1, alone1);
-    EXPECT_EQ(got2, alone2);
-    EXPECT_EQ(vra_hwr_session_stop(a), 0);
-    EXPECT_EQ(vra_hwr_session_stop(b), 0);
-    EXPECT_EQ(vra_hwr_release(), 0);
-}
-
-// Writings long enough that each session's network runs the two directions of every level on
-// a thread of its own: two sessions at once keep four threads busy in one shared engine, and
-// each gets what it gets alone.
-TEST(LocalThreads, SessionsWhoseNetworksUseSecondThreadsRecogniseConcurrently) {
-    kit_test::SysSession sys;
-    ASSERT_EQ(vra_hwr_init(("datapath=" + std::string(QV_SHIPPED_DATA_DIR)).c_str()), 0);
-    uint32_t a = 0, b = 0;
-    ASSERT_EQ(vra_hwr_session_start("capkey=hwr.local.freestylus.v7", &a), 0);
-    ASSERT_EQ(vra_hwr_session_start("capkey=hwr.local.freestylus.v7", &b), 0);
-    // 12 and 14 letters: about 3,400 frames each in three segments of 850 to 1,400 frames, over
-    // the 512 from which a segment's network offers work to its second thread.
-    const std::vector<int32_t> p1 = SyntheticLine(12, 31, 4), p2 = SyntheticLine(14, 32, 5);
-    const std::vector<int16_t> s1(p1.begin(), p1.end()), s2(p2.begin(), p2.end());
-    const auto alone1 = Recognise(a, s1), alone2 = Recognise(b, s2);
+    const auto alone1 = kit_test::RecogTexts(a, s1), alone2 = kit_test::RecogTexts(b, s2);
     ASSERT_FALSE(alone1.empty());
     ASSERT_FALSE(alone2.empty());
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         std::vector<std::string> got1, got2;
-        std::thread t1([&] { got1 = Recognise(a, s1); });
-        std::thread t2([&] { got2 = Recognise(b, s2); });
+        std::thread t1([&] { got1 = kit_test::RecogTexts(a, s1); });
+        std::thread t2([&] { got2 = kit_test::RecogTexts(b, s2); });
         t1.join();
         t2.join();
         EXPECT_EQ(got1, alone1) << round;
@@ -74,6 +39,20 @@ TEST(LocalThreads, SessionsWhoseNetworksUseSecondThreadsRecogniseConcurrently) {
     EXPECT_EQ(vra_hwr_session_stop(a), 0);
     EXPECT_EQ(vra_hwr_session_stop(b), 0);
     EXPECT_EQ(vra_hwr_release(), 0);
+}
+
+TEST(LocalThreads, SessionsOnOneEngineRecogniseConcurrently) {
+    ASSERT_NO_FATAL_FAILURE(ExpectConcurrentAsAlone(SyntheticLine(4, 11), SyntheticLine(5, 12), 1));
+}
+
+// Writings long enough that each session's network runs the two directions of every level on
+// a thread of its own: two sessions at once keep four threads busy in one shared engine, and
+// each gets what it gets alone.
+TEST(LocalThreads, SessionsWhoseNetworksUseSecondThreadsRecogniseConcurrently) {
+    // 12 and 14 letters: about 3,400 frames each in three segments of 850 to 1,400 frames, over
+    // the 512 from which a segment's network offers work to its second thread.
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectConcurrentAsAlone(SyntheticLine(12, 31, 4), SyntheticLine(14, 32, 5), 3));
 }
 
 // One thread starts letter sessions, recognises a writing in each and stops it, while another

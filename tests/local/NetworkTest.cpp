@@ -39,6 +39,27 @@ uint32_t Bits(float f) {
     return b;
 }
 
+// A kind of network of the description vocabulary.
+struct NetKind {
+    const char *hidden, *subsample;
+    NetworkDescription Description() const {
+        NetworkDescription d;
+        d.hiddenType = hidden;
+        d.subsampleType = subsample;
+        return d;
+    }
+};
+
+// The last run's output probabilities are `want` to the bit. Call in ASSERT_NO_FATAL_FAILURE.
+void ExpectOutputBits(const Network *net, int frames, const std::vector<float> &want,
+                      const NetKind &kind, int T) {
+    ASSERT_EQ(static_cast<size_t>(frames) * kOutputSize, want.size());
+    const float *got = OutputProbabilities(net, nullptr);
+    for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(Bits(got[i]), Bits(want[i]))
+            << kind.hidden << "/" << kind.subsample << " T=" << T << " i=" << i;
+}
+
 TEST(Activations, LimitsAndKnownValues) {
     struct Row {
         float (*fn)(float);
@@ -209,28 +230,20 @@ TEST(RunNetwork, DeltasDoNotChangeTheOutput) {
 // The batched, vectorised pass must give exactly the floats of the plain one, for the shipped
 // kinds and for every other kind of the vocabulary, at lengths that cross the chunk edges.
 TEST(RunNetwork, EqualsThePlainForwardPassBitForBit) {
-    struct Row {
-        const char *hidden, *subsample;
-    } kinds[] = {{"lstm", "tanh"},
-                 {"linear_lstm", "logistic"},
-                 {"softsign_lstm", "softsign"},
-                 {"lstm", "identity"}};
+    const NetKind kinds[] = {{"lstm", "tanh"},
+                             {"linear_lstm", "logistic"},
+                             {"softsign_lstm", "softsign"},
+                             {"lstm", "identity"}};
     const std::vector<float> w = RandomWeightSection(5, 0.5f);
-    for (const Row &k : kinds) {
-        NetworkDescription d;
-        d.hiddenType = k.hidden;
-        d.subsampleType = k.subsample;
+    for (const NetKind &k : kinds) {
+        const NetworkDescription d = k.Description();
         NetworkPtr net(LoadNetwork(d, kWeightSectionFloats, w.data()));
         ASSERT_TRUE(net) << k.hidden;
         for (int T : {1, 2, 3, 7, 64, 65, 130, 257}) {
             std::vector<float> f = RandomFrames(T, T);
             const int n = RunNetwork(net.get(), f.data(), T, kInputSize);
             const std::vector<float> want = ReferenceForward(net.get(), d, f.data(), T);
-            ASSERT_EQ(static_cast<size_t>(n) * kOutputSize, want.size());
-            const float *got = OutputProbabilities(net.get(), nullptr);
-            for (size_t i = 0; i < want.size(); ++i)
-                ASSERT_EQ(Bits(got[i]), Bits(want[i]))
-                    << k.hidden << "/" << k.subsample << " T=" << T << " i=" << i;
+            ASSERT_NO_FATAL_FAILURE(ExpectOutputBits(net.get(), n, want, k, T));
         }
     }
 }
@@ -240,14 +253,11 @@ TEST(RunNetwork, EqualsThePlainForwardPassBitForBit) {
 // both threads are counted. Each length runs several times: a backward layer the second thread
 // has not started in time is run by the calling thread, so which thread ran it varies.
 TEST(RunNetwork, TwoThreadsGiveTheFloatsOfTheSinglePassBitForBit) {
-    struct Row {
-        const char *hidden, *subsample;
-    } kinds[] = {{"lstm", "tanh"}, {"linear_lstm", "logistic"}, {"softsign_lstm", "softsign"}};
+    const NetKind kinds[] = {
+        {"lstm", "tanh"}, {"linear_lstm", "logistic"}, {"softsign_lstm", "softsign"}};
     const std::vector<float> w = RandomWeightSection(6, 0.5f);
-    for (const Row &k : kinds) {
-        NetworkDescription d;
-        d.hiddenType = k.hidden;
-        d.subsampleType = k.subsample;
+    for (const NetKind &k : kinds) {
+        const NetworkDescription d = k.Description();
         NetworkPtr one(LoadNetwork(d, kWeightSectionFloats, w.data()));
         NetworkPtr two(LoadNetwork(d, kWeightSectionFloats, w.data()));
         ASSERT_TRUE(one && two) << k.hidden;
@@ -260,11 +270,7 @@ TEST(RunNetwork, TwoThreadsGiveTheFloatsOfTheSinglePassBitForBit) {
                       static_cast<int>(want.size()));
             for (int round = 0; round < 4; ++round) {
                 const int n = RunNetwork(two.get(), f.data(), T, kInputSize);
-                ASSERT_EQ(static_cast<size_t>(n) * kOutputSize, want.size());
-                const float *got = OutputProbabilities(two.get(), nullptr);
-                for (size_t i = 0; i < want.size(); ++i)
-                    ASSERT_EQ(Bits(got[i]), Bits(want[i]))
-                        << k.hidden << "/" << k.subsample << " T=" << T << " i=" << i;
+                ASSERT_NO_FATAL_FAILURE(ExpectOutputBits(two.get(), n, want, k, T));
                 EXPECT_EQ(LastRunMultiplyAdds(two.get()), LastRunMultiplyAdds(one.get())) << T;
             }
         }

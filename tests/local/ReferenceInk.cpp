@@ -14,10 +14,6 @@ float Fl(int32_t v) {
     return static_cast<float>(v);
 }
 
-float StepLength(InkPoint a, InkPoint b) {
-    return Distance(Fl(a.x), Fl(a.y), Fl(b.x), Fl(b.y));
-}
-
 }  // namespace
 
 void ReferenceNeighbourDistances(const InkPoint *points, const StrokeRecord *st, int strokeCount,

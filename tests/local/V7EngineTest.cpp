@@ -21,6 +21,7 @@
 #include "WeightFile.h"
 #include "WeightTable.h"
 #include "hwrbase/LittleEndian.h"
+#include "hwrtool/Ink.h"
 #include "iWFS.h"
 
 namespace {
@@ -337,12 +338,9 @@ TEST(V7Engine, WritingOverTheFrameBudgetIsRefusedBeforeTheNetworkRuns) {
     }
     // The densest real page measured (tests/local/ink) is within the budget, with room.
     std::ifstream file(std::string(QV_LARGE_INK_DIR) + "/fill-s4-001116.raw", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-    std::vector<int32_t> page(bytes.size() / 2);
-    for (size_t i = 0; i < page.size(); ++i)
-        page[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                       static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    const std::vector<int16_t> values = hwrtool::FromRawBytes(std::string(
+        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    const std::vector<int32_t> page(values.begin(), values.end());
     ASSERT_EQ(s.session->ink->Prepare(page.data(), static_cast<int>(page.size() / 2), false), 0);
     EXPECT_EQ(s.session->ink->writingFrames(), 48829);
     EXPECT_GE(kWfsWritingFrames, 48829 * 3 / 2);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "TempDir.h"
 #include "msc.h"
 
 namespace {
@@ -24,9 +25,6 @@ const char kParams[] = "nlp_version =2.0";
 class SemanticSearch : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("msc-semantic-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         old_ = fs::current_path();
         fs::current_path(dir_);
         unsetenv("MSC_PARAMS");
@@ -36,7 +34,6 @@ class SemanticSearch : public testing::Test {
     void TearDown() override {
         MSPLogout();
         fs::current_path(old_);
-        fs::remove_all(dir_);
     }
 
     void Login(const std::string &extra = "") {
@@ -63,7 +60,9 @@ class SemanticSearch : public testing::Test {
         return root;
     }
 
-    fs::path dir_, old_;
+    qvtest::TempDir temp_{"msc-semantic"};
+    const fs::path dir_ = temp_.Path();
+    fs::path old_;
 };
 
 TEST_F(SemanticSearch, TheLibraryUnderstandsWithTheDataBesideIt) {

@@ -14,6 +14,7 @@
 #include "Dates.h"
 #include "NormalText.h"
 #include "SemanticEngine.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -143,16 +144,11 @@ TEST(SemanticDates, MonthAndYearEndsLeapDaysAndImpossibleDates) {
 class GrammarFolder : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("semantic-test-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         Write("cities.tsv",
               "# test gazetteer\n北京\tmunicipality\t北京\t北京市\tbei jing\tpeking\t\n"
               "上海\tmunicipality\t上海\t上海市\tshang hai\t\t\n");
         Write("sites.tsv", "百度|baidu\thttps://www.baidu.com\n");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
     void Write(const std::string &name, const std::string &text) {
         std::ofstream(dir_ / name, std::ios::binary) << text;
     }
@@ -168,7 +164,8 @@ class GrammarFolder : public testing::Test {
         return Parse(engine_.Understand(request, kToday));
     }
 
-    fs::path dir_;
+    qvtest::TempDir temp_{"semantic-test"};
+    const fs::path dir_ = temp_.Path();
     SemanticEngine engine_;
 };
 

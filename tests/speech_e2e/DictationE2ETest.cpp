@@ -107,6 +107,14 @@ class DictationE2ETest : public ::testing::Test, protected qvtest::ProgramSandbo
         return m_field.Settled(1500);
     }
 
+    // The field holds what was said (at most 35% of the words wrong) with each of `words` in it.
+    void ExpectTypedAsSaid(const std::string &said, std::initializer_list<const char *> words) {
+        const std::string typed = m_field.Text().toStdString();
+        EXPECT_LE(qvtest::WordErrorRate(said, typed), 0.35) << typed << "\nword.log:\n" << Log();
+        for (const char *word : words)
+            EXPECT_NE(typed.find(word), std::string::npos) << typed;
+    }
+
     std::unique_ptr<qvtest::AlsaFileSource> m_audio;
     qvtest::TextField m_field;
     XClient m_x;
@@ -133,11 +141,7 @@ TEST_F(DictationE2ETest, SingleUtteranceIsTypedAtTheRelease) {
         m_x.Tap(kVoiceUpKey);
         Typed(before);
     }
-    const std::string typed = m_field.Text().toStdString();
-    EXPECT_LE(qvtest::WordErrorRate(first + " " + second, typed), 0.35) << typed << "\nword.log:\n"
-                                                                        << Log();
-    EXPECT_NE(typed.find("weather"), std::string::npos) << typed;
-    EXPECT_NE(typed.find("station"), std::string::npos) << typed;
+    ExpectTypedAsSaid(first + " " + second, {"weather", "station"});
 }
 
 TEST_F(DictationE2ETest, ContinuousDictationTypesEachPhraseAndCorrectsItself) {
@@ -163,11 +167,7 @@ TEST_F(DictationE2ETest, ContinuousDictationTypesEachPhraseAndCorrectsItself) {
     m_x.Tap(kVoiceUpKey);
     qvtest::Pump(std::chrono::milliseconds(1500));
     EXPECT_FALSE(m_audio->WaitForReader(2.0)) << "nothing records once the key is up";
-    const std::string typed = m_field.Text().toStdString();
-    EXPECT_LE(qvtest::WordErrorRate(first + " " + second, typed), 0.35) << typed << "\nword.log:\n"
-                                                                        << Log();
-    EXPECT_NE(typed.find("coffee"), std::string::npos) << typed;
-    EXPECT_NE(typed.find("weather"), std::string::npos) << typed;
+    ExpectTypedAsSaid(first + " " + second, {"coffee", "weather"});
 }
 
 // The whisper engine in the program, with the random-weight model of the tests installed the way

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "BatchRunner.h"
+#include "RandomWeights.h"
 #include "WeightLayout.h"
 
 using namespace v7train;
@@ -33,11 +34,7 @@ bool MakeRandom(uint64_t index, Example &ex) {
 }  // namespace
 
 TEST(BatchRunner, MeanGradientIsTheSameOnOneThreadAndOnSeveral) {
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<float> u(-0.2f, 0.2f);
-    std::vector<float> params(WeightLayout::V7().Total());
-    for (float &p : params)
-        p = u(rng);
+    const std::vector<float> params = RandomV7Weights(1, 0.2f);
     BatchRunner one(params.size(), 1), three(params.size(), 3);
     const BatchTotals a = one.Run(params, 10, 6, 1, MakeRandom);
     const BatchTotals b = three.Run(params, 10, 6, 3, MakeRandom);

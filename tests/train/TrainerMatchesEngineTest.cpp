@@ -10,6 +10,7 @@
 
 #include "Labels.h"
 #include "Network.h"
+#include "RandomWeights.h"
 #include "SectionedResource.h"
 #include "Trainer.h"
 #include "WeightLayout.h"
@@ -36,14 +37,33 @@ std::vector<int16_t> TwoWordWriting() {
     return inksynth::ToRawStrokes(ink);
 }
 
+// The engine's output probabilities for the segments of `ex`, one after the other, from the
+// network loaded from `section`. Call in ASSERT_NO_FATAL_FAILURE.
+void EngineProbabilities(const std::vector<float> &section, const Example &ex,
+                         std::vector<float> *engine) {
+    v7::Network *net = v7::LoadNetwork(uint32_t(section.size()), section.data());
+    ASSERT_NE(net, nullptr);
+    for (const std::vector<float> &seg : ex.segments) {
+        const int T = v7::RunNetwork(net, seg.data(), int(seg.size() / kFrameInputs), kFrameInputs);
+        int out = 0;
+        const float *p = v7::OutputProbabilities(net, &out);
+        ASSERT_EQ(out, T);
+        engine->insert(engine->end(), p, p + size_t(T) * kClasses);
+    }
+    v7::FreeNetwork(net);
+}
+
+double LargestDifference(const std::vector<float> &a, const std::vector<float> &b) {
+    double worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        worst = std::max(worst, double(std::fabs(a[i] - b[i])));
+    return worst;
+}
+
 }  // namespace
 
 TEST(TrainerMatchesEngine, ForwardPassGivesRunNetworkProbabilities) {
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> u(-0.4f, 0.4f);
-    std::vector<float> params(WeightLayout::V7().Total());
-    for (float &p : params)
-        p = u(rng);
+    std::vector<float> params = RandomV7Weights(11, 0.4f);
     InputNorm norm = InputNorm::Identity();
     for (int k = 0; k < kFrameInputs; ++k) {
         norm.mean[k] = 0.5f * float(k);
@@ -60,33 +80,17 @@ TEST(TrainerMatchesEngine, ForwardPassGivesRunNetworkProbabilities) {
     std::vector<float> ours;
     int frames = trainer.Run(ex, ours);
 
-    v7::Network *net = v7::LoadNetwork(uint32_t(section.size()), section.data());
-    ASSERT_NE(net, nullptr);
     std::vector<float> engine;
-    for (const std::vector<float> &seg : ex.segments) {
-        int T = v7::RunNetwork(net, seg.data(), int(seg.size() / kFrameInputs), kFrameInputs);
-        int out = 0;
-        const float *p = v7::OutputProbabilities(net, &out);
-        ASSERT_EQ(out, T);
-        engine.insert(engine.end(), p, p + size_t(T) * kClasses);
-    }
-    v7::FreeNetwork(net);
+    ASSERT_NO_FATAL_FAILURE(EngineProbabilities(section, ex, &engine));
     ASSERT_EQ(int(engine.size()), frames * kClasses);
-    double worst = 0;
-    for (size_t i = 0; i < engine.size(); ++i)
-        worst = std::max(worst, double(std::fabs(engine[i] - ours[i])));
-    EXPECT_LT(worst, 2e-5);
+    EXPECT_LT(LargestDifference(engine, ours), 2e-5);
 }
 
 TEST(TrainerMatchesEngine, StandardisedInputsAndFoldedWeightsAgree) {
     // Training runs on standardised inputs with the raw weights; the engine on raw inputs with
     // the folded ones: the first level's net inputs must not change.
-    std::mt19937 rng(5);
     // Moderate weights: large random ones make the recurrence chaotic and amplify float noise.
-    std::uniform_real_distribution<float> u(-0.15f, 0.15f);
-    std::vector<float> params(WeightLayout::V7().Total());
-    for (float &p : params)
-        p = u(rng);
+    std::vector<float> params = RandomV7Weights(5, 0.15f);
     InputNorm norm = InputNorm::Identity();
     norm.mean[1] = 32;
     norm.scale[1] = 18;
@@ -110,11 +114,7 @@ TEST(TrainerMatchesEngine, StandardisedInputsAndFoldedWeightsAgree) {
 TEST(TrainerMatchesEngine, UnfoldingUndoesFolding) {
     // A run that starts from shipped weights unfolds them for its own standardisation; folding
     // them again on export must give back what was shipped.
-    std::mt19937 rng(9);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> folded(WeightLayout::V7().Total());
-    for (float &p : folded)
-        p = u(rng);
+    std::vector<float> folded = RandomV7Weights(9, 1.0f);
     InputNorm norm = InputNorm::Identity();
     for (int k = 0; k < kFrameInputs; ++k) {
         norm.mean[k] = float(k) * 3 - 20;
@@ -150,21 +150,10 @@ TEST(TrainerMatchesEngine, ShippedWeightsGiveTheSameProbabilities) {
     std::vector<float> ours;
     const int frames = trainer.Run(ex, ours);
 
-    v7::Network *net = v7::LoadNetwork(length / 4, section.data());
-    ASSERT_NE(net, nullptr);
     std::vector<float> engine;
-    for (const std::vector<float> &seg : ex.segments) {
-        const int T = v7::RunNetwork(net, seg.data(), int(seg.size() / kFrameInputs), kFrameInputs);
-        int out = 0;
-        const float *p = v7::OutputProbabilities(net, &out);
-        engine.insert(engine.end(), p, p + size_t(T) * kClasses);
-    }
-    v7::FreeNetwork(net);
+    ASSERT_NO_FATAL_FAILURE(EngineProbabilities(section, ex, &engine));
     ASSERT_EQ(int(engine.size()), frames * kClasses);
-    double worst = 0;
-    for (size_t i = 0; i < engine.size(); ++i)
-        worst = std::max(worst, double(std::fabs(engine[i] - ours[i])));
-    EXPECT_LT(worst, 1e-4);
+    EXPECT_LT(LargestDifference(engine, ours), 1e-4);
     // And the same best path.
     EXPECT_EQ(GreedyDecode(engine.data(), frames), GreedyDecode(ours.data(), frames));
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "AlsaFileSource.h"
+#include "SpeechSession.h"
 #include "TinyWhisperModel.h"
 #include "WhisperTestSupport.h"
 #include "WordErrors.h"
@@ -20,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using qvtest::SessionRun;
+using qvtest::PieceText;
 using qvtest::StreamSession;
+using qvtest::WithSilence;
 
 constexpr const char *kPlainChinese =
     "language = zh_cn, accent = mandarin, result_type = plain, result_encoding = UTF-8, ptt = 1";
@@ -31,14 +34,6 @@ constexpr const char *kCorrecting =
     "language = zh_cn, accent = mandarin, result_type = json, result_encoding = UTF-8, ptt = 1, "
     "dwa = wpgs, vad_eos=200";
 constexpr const char *kEnglishModel = "/usr/share/pocketsphinx/model/en-us";
-
-std::string PieceText(const Json::Value &piece) {
-    std::string text;
-    for (const auto &w : piece["ws"])
-        for (const auto &c : w["cw"])
-            text += c["w"].asString();
-    return text;
-}
 
 class WhisperEngineTest : public ::testing::Test {
   protected:
@@ -65,11 +60,6 @@ class WhisperEngineTest : public ::testing::Test {
         setenv("MSC_PARAMS", items.c_str(), 1);
         return MSPLogin(nullptr, nullptr, ("appid = 7d3e21a9, work_dir = " + s_dir).c_str());
     }
-    static std::vector<int16_t> WithSilence(std::vector<int16_t> audio, int ms) {
-        audio.resize(audio.size() + 16 * ms, 0);
-        return audio;
-    }
-
     static inline std::string s_dir, s_model;
     static inline std::vector<int16_t> s_speech, s_long;
 };
@@ -146,23 +136,12 @@ TEST_F(WhisperEngineTest, ContinuousSessionEndsAtThePauseWithOneLastPiece) {
 TEST_F(WhisperEngineTest, CorrectingSessionSendsPiecesThatReplaceThePreviousOne) {
     ASSERT_EQ(Login("engine = whisper, model.zh_cn = " + s_model), 0);
     // Written at twice real time, so that the growing phrase is decoded on the way.
-    SessionRun run = StreamSession(kCorrecting, WithSilence(s_long, 1000), 100);
+    SessionRun run = StreamSession(kCorrecting, WithSilence(s_long, 1000), {.paceMs = 100});
     ASSERT_EQ(run.error, 0);
     EXPECT_TRUE(run.endOfSpeech);
     ASSERT_GE(run.results.size(), 2u) << "partial phrases while speech goes on";
-    std::string screen, previous;
-    for (size_t i = 0; i < run.results.size(); ++i) {
-        Json::Value piece;
-        ASSERT_TRUE(Json::Reader().parse(run.results[i], piece)) << run.results[i];
-        EXPECT_EQ(piece["sn"].asInt(), static_cast<int>(i + 1));
-        EXPECT_EQ(piece["ls"].asBool(), i + 1 == run.results.size());
-        EXPECT_EQ(piece["pgs"].asString(), i == 0 ? "apd" : "rpl");
-        const std::string text = PieceText(piece);
-        if (piece["pgs"].asString() == "rpl")
-            screen.resize(screen.size() - previous.size());
-        screen += text;
-        previous = text;
-    }
+    std::string screen;
+    ASSERT_NO_FATAL_FAILURE(qvtest::TypeProgressivePieces(run.results, &screen));
     EXPECT_FALSE(screen.empty());
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 #if defined(__SANITIZE_THREAD__)
 #define QV_THREAD_SANITIZER 1
@@ -63,8 +64,12 @@ struct SentMessageEvent : MessageEvent {
 // Qt's event queue is not built with the race checker, so it cannot see that a posted event
 // passes from the posting thread to the receiving one; we tell it.
 #ifdef QV_THREAD_SANITIZER
-void HandOver(QEvent *event) { __tsan_release(event); }
-void TakeOver(QEvent *event) { __tsan_acquire(event); }
+void HandOver(QEvent *event) {
+    __tsan_release(event);
+}
+void TakeOver(QEvent *event) {
+    __tsan_acquire(event);
+}
 #else
 void HandOver(QEvent *) {}
 void TakeOver(QEvent *) {}
@@ -306,6 +311,18 @@ void CDialog::accept() {
 
 void CDialog::reject() {
     SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
+UINT RegisterWindowMessage(const char *name) {
+    static std::mutex mutex;
+    static std::map<std::string, UINT> registered;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = registered.find(name);
+    if (it != registered.end())
+        return it->second;
+    const UINT id = 0xC000 + static_cast<UINT>(registered.size());
+    registered.emplace(name, id);
+    return id;
 }
 
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

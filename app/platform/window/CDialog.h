@@ -107,6 +107,10 @@ class CDialog : public QDialog {
     std::map<int, QWidget *> m_controls;
 };
 
+// A message id for `name` that is the same for every caller in the process, from 0xC000 up:
+// windows agree on a message by name ("TaskbarCreated").
+UINT RegisterWindowMessage(const char *name);
+
 // The free forms, for code that holds a window handle (null-safe).
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

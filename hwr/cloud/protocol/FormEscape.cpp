@@ -1,21 +1,13 @@
 #include "FormEscape.h"
 
+#include "hwrbase/Text.h"
+
 namespace cloudproto {
 
 namespace {
 
 bool IsAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -47,8 +39,8 @@ bool UnescapeFormValue(std::string_view text, std::string *out) {
         } else if (c == '%') {
             if (i + 2 >= text.size())
                 return false;
-            const int hi = HexValue(text[i + 1]);
-            const int lo = HexValue(text[i + 2]);
+            const int hi = hwrbase::HexDigitValue(text[i + 1]);
+            const int lo = hwrbase::HexDigitValue(text[i + 2]);
             if (hi < 0 || lo < 0)
                 return false;
             s.push_back(static_cast<char>(hi * 16 + lo));

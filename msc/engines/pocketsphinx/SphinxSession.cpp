@@ -1,7 +1,5 @@
 #include "SphinxSession.h"
 
-#include <json/json.h>
-
 #include <sstream>
 
 namespace msc {
@@ -18,14 +16,6 @@ constexpr size_t kMaxPendingSamples = kRate * 60;
 
 bool Unspaced(unsigned char lead) {
     return lead >= 0xE3 && lead <= 0xE9;  // UTF-8 leads of kana and the CJK ideographs
-}
-
-// The lead byte of the last UTF-8 character of `s`.
-unsigned char LastLead(const std::string &s) {
-    size_t i = s.size();
-    while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80)
-        --i;
-    return i > 0 ? static_cast<unsigned char>(s[i - 1]) : 0;
 }
 
 std::vector<std::string> Words(const char *hyp) {
@@ -57,7 +47,7 @@ bool ReadSphinxOptions(const Params &params, SphinxSessionOptions *out) {
 std::string JoinWords(const std::vector<std::string> &words) {
     std::string text;
     for (const std::string &w : words) {
-        if (!text.empty() && !(Unspaced(LastLead(text)) && Unspaced(w[0])))
+        if (!text.empty() && !(Unspaced(LastUtf8Lead(text)) && Unspaced(w[0])))
             text += ' ';
         text += w;
     }
@@ -101,8 +91,7 @@ int SphinxSession::Write(const char *data, size_t length, int audioStatus, int *
     }
     *endpoint = m_endOfSpeech ? MSC_EP_AFTER_SPEECH
                               : (m_sawSpeech ? MSC_EP_IN_SPEECH : MSC_EP_LOOKING_FOR_SPEECH);
-    *recognition =
-        (!m_partial.empty() || !m_results.empty()) ? MSC_REC_RESULT_READY : MSC_REC_INCOMPLETE;
+    *recognition = m_results.Status();
     return 0;
 }
 
@@ -172,7 +161,7 @@ void SphinxSession::Decode(const std::vector<short> &samples) {
         if (!text.empty() && text != m_lastPartial) {
             m_lastPartial = text;
             std::lock_guard lock(m_mutex);
-            m_partial = text;  // only the newest one matters
+            m_results.SetPartial(text);
         }
     }
 }
@@ -202,83 +191,44 @@ void SphinxSession::Finish() {
     std::vector<std::string> words = Words(hyp.c_str());
     std::lock_guard lock(m_mutex);
     m_ended = true;
-    m_partial.clear();
+    m_results.DropPartial();
     if (words.empty() && (!m_options.progressive || m_pieces == 0))
         return;  // nothing was said
     if (m_options.punctuate && !words.empty())
-        words.back() += Unspaced(LastLead(words.back())) ? "\xE3\x80\x82" : ".";
+        words.back() += Unspaced(LastUtf8Lead(words.back())) ? "\xE3\x80\x82" : ".";
     if (m_options.json) {
-        m_results.push_back(PieceJson(words, true));
+        m_results.AddFinal(PieceJson(words, true));
     } else {
         std::string text = JoinWords(words);
         // Texts of later utterances are typed right after this one: end with a blank where
         // words are written apart.
-        if (!Unspaced(LastLead(text)))
+        if (!Unspaced(LastUtf8Lead(text)))
             text += ' ';
-        m_results.push_back(text);
+        m_results.AddFinal(text);
     }
 }
 
 std::string SphinxSession::PieceJson(const std::vector<std::string> &words, bool last) {
-    Json::Value root(Json::objectValue);
-    const int sn = ++m_pieces;
-    root["sn"] = sn;
-    root["ls"] = last;
-    root["bg"] = 0;
-    root["ed"] = 0;
-    if (m_options.progressive) {
-        root["pgs"] = sn == 1 ? "apd" : "rpl";
-        if (sn > 1) {
-            Json::Value range(Json::arrayValue);
-            range.append(sn - 1);
-            range.append(sn - 1);
-            root["rg"] = range;
-        }
-    }
-    Json::Value ws(Json::arrayValue);
+    std::vector<std::string> typedWords;
     std::string typed;
     for (size_t i = 0; i < words.size(); ++i) {
         // The program joins the words as they are: the blanks between them travel in "w".
         std::string w = words[i];
-        if (!typed.empty() && !(Unspaced(LastLead(typed)) && Unspaced(w[0])))
+        if (!typed.empty() && !(Unspaced(LastUtf8Lead(typed)) && Unspaced(w[0])))
             w = " " + w;
-        if (last && i + 1 == words.size() && !Unspaced(LastLead(w)))
+        if (last && i + 1 == words.size() && !Unspaced(LastUtf8Lead(w)))
             w += ' ';
         typed += w;
-        Json::Value candidate(Json::objectValue);
-        candidate["w"] = w;
-        candidate["sc"] = 0;
-        Json::Value cw(Json::arrayValue);
-        cw.append(candidate);
-        Json::Value word(Json::objectValue);
-        word["bg"] = 0;
-        word["cw"] = cw;
-        ws.append(word);
+        typedWords.push_back(std::move(w));
     }
-    root["ws"] = ws;
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, root);
+    return DictationPieceJson(++m_pieces, last, m_options.progressive, typedWords);
 }
 
 int SphinxSession::GetResult(std::string *text, bool *hasText, int *recognition) {
     std::lock_guard lock(m_mutex);
-    *hasText = false;
-    if (!m_results.empty()) {
-        *text = m_results.front();
-        m_results.pop_front();
-        *hasText = true;
-    } else if (!m_partial.empty()) {
-        *text = PieceJson(Words(m_partial.c_str()), false);
-        m_partial.clear();
-        *hasText = true;
-    }
-    if (m_ended && m_results.empty())
-        *recognition = MSC_REC_COMPLETE;
-    else
-        *recognition =
-            (!m_partial.empty() || !m_results.empty()) ? MSC_REC_RESULT_READY : MSC_REC_INCOMPLETE;
+    *recognition = m_results.Take(m_ended, text, hasText, [this](const std::string &partial) {
+        return PieceJson(Words(partial.c_str()), false);
+    });
     return m_error;
 }
 

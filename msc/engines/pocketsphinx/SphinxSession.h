@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "SessionResults.h"
 #include "SphinxModel.h"
 
 namespace msc {
@@ -74,9 +75,8 @@ class SphinxSession : public RecognitionSession {
     bool m_endOfSpeech = false;  // the silence of vad_eos followed speech
     bool m_sawSpeech = false;
     int m_error = 0;                    // the decoder failed
-    std::string m_partial;              // the newest partial hypothesis, not handed out yet
-    std::deque<std::string> m_results;  // final results not fetched yet
-    int m_pieces = 0;                   // JSON pieces handed out ("sn")
+    SessionResults m_results;  // final results and the newest partial hypothesis, not fetched yet
+    int m_pieces = 0;          // JSON pieces handed out ("sn")
 };
 
 }  // namespace msc

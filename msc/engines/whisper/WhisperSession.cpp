@@ -1,7 +1,5 @@
 #include "WhisperSession.h"
 
-#include <json/json.h>
-
 #include <sstream>
 
 #include "CodePage.h"
@@ -42,20 +40,13 @@ bool Unspaced(unsigned char lead) {
     return (lead >= 0xE3 && lead <= 0xE9) || lead == 0xEF;
 }
 
-unsigned char LastLead(const std::string &s) {
-    size_t i = s.size();
-    while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80)
-        --i;
-    return i > 0 ? static_cast<unsigned char>(s[i - 1]) : 0;
-}
-
 // Joins pieces of text with a blank, except between two that are written without blanks.
 std::string Join(const std::vector<std::string> &parts) {
     std::string text;
     for (const std::string &p : parts) {
         if (p.empty())
             continue;
-        if (!text.empty() && !(Unspaced(LastLead(text)) && Unspaced(p[0])))
+        if (!text.empty() && !(Unspaced(LastUtf8Lead(text)) && Unspaced(p[0])))
             text += ' ';
         text += p;
     }
@@ -161,8 +152,7 @@ int WhisperSession::Write(const char *data, size_t length, int audioStatus, int 
     *endpoint = m_endOfSpeech
                     ? MSC_EP_AFTER_SPEECH
                     : (m_vad.HeardSpeech() ? MSC_EP_IN_SPEECH : MSC_EP_LOOKING_FOR_SPEECH);
-    *recognition =
-        (!m_partial.empty() || !m_results.empty()) ? MSC_REC_RESULT_READY : MSC_REC_INCOMPLETE;
+    *recognition = m_results.Status();
     return 0;
 }
 
@@ -205,11 +195,11 @@ void WhisperSession::DecodeLoop() {
             return;
         if (!final) {
             if (ok && !heard.aborted && !text.empty() && text != m_lastPartial)
-                m_partial = text;  // only the newest one matters
+                m_results.SetPartial(text);
             continue;
         }
         m_ended = true;
-        m_partial.clear();
+        m_results.DropPartial();
         if (!ok) {
             m_error = MSC_ERROR_ENGINE;
             return;
@@ -217,75 +207,36 @@ void WhisperSession::DecodeLoop() {
         if (text.empty() && (!m_options.progressive || m_pieces == 0))
             return;  // nothing was said
         if (m_options.json) {
-            m_results.push_back(PieceJson(text, true));
+            m_results.AddFinal(PieceJson(text, true));
         } else {
             // Texts of later utterances are typed right after this one: end with a blank where
             // words are written apart.
-            m_results.push_back(Unspaced(LastLead(text)) ? text : text + ' ');
+            m_results.AddFinal(Unspaced(LastUtf8Lead(text)) ? text : text + ' ');
         }
         return;
     }
 }
 
 std::string WhisperSession::PieceJson(const std::string &text, bool last) {
-    Json::Value root(Json::objectValue);
-    const int sn = ++m_pieces;
-    root["sn"] = sn;
-    root["ls"] = last;
-    root["bg"] = 0;
-    root["ed"] = 0;
-    if (m_options.progressive) {
-        root["pgs"] = sn == 1 ? "apd" : "rpl";
-        if (sn > 1) {
-            Json::Value range(Json::arrayValue);
-            range.append(sn - 1);
-            range.append(sn - 1);
-            root["rg"] = range;
-        }
-    }
-    Json::Value ws(Json::arrayValue);
+    std::vector<std::string> typedWords;
     const std::vector<std::string> words = Words(text);
     for (size_t i = 0; i < words.size(); ++i) {
         // The program joins the words as they are: the blanks between them travel in "w", and
         // the last piece ends with one where words are written apart.
         std::string w = i > 0 ? " " + words[i] : words[i];
-        if (last && i + 1 == words.size() && !Unspaced(LastLead(w)))
+        if (last && i + 1 == words.size() && !Unspaced(LastUtf8Lead(w)))
             w += ' ';
-        Json::Value candidate(Json::objectValue);
-        candidate["w"] = w;
-        candidate["sc"] = 0;
-        Json::Value cw(Json::arrayValue);
-        cw.append(candidate);
-        Json::Value word(Json::objectValue);
-        word["bg"] = 0;
-        word["cw"] = cw;
-        ws.append(word);
+        typedWords.push_back(std::move(w));
     }
-    root["ws"] = ws;
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, root);
+    return DictationPieceJson(++m_pieces, last, m_options.progressive, typedWords);
 }
 
 int WhisperSession::GetResult(std::string *text, bool *hasText, int *recognition) {
     std::lock_guard lock(m_mutex);
-    *hasText = false;
-    if (!m_results.empty()) {
-        *text = m_results.front();
-        m_results.pop_front();
-        *hasText = true;
-    } else if (!m_partial.empty()) {
-        *text = PieceJson(m_partial, false);
-        m_lastPartial = m_partial;
-        m_partial.clear();
-        *hasText = true;
-    }
-    if (m_ended && m_results.empty())
-        *recognition = MSC_REC_COMPLETE;
-    else
-        *recognition =
-            (!m_partial.empty() || !m_results.empty()) ? MSC_REC_RESULT_READY : MSC_REC_INCOMPLETE;
+    *recognition = m_results.Take(m_ended, text, hasText, [this](const std::string &partial) {
+        m_lastPartial = partial;
+        return PieceJson(partial, false);
+    });
     return m_error;
 }
 

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "SessionResults.h"
 #include "VoiceActivity.h"
 #include "WhisperModel.h"
 
@@ -71,10 +71,9 @@ class WhisperSession : public RecognitionSession {
     bool m_endOfSpeech = false;
     bool m_ended = false;  // the final result is queued (or there is none)
     int m_error = 0;
-    std::string m_partial;              // the newest partial text, not handed out yet
-    std::string m_lastPartial;          // the last one handed out
-    std::deque<std::string> m_results;  // final results not fetched yet
-    int m_pieces = 0;                   // JSON pieces handed out ("sn")
+    SessionResults m_results;   // final results and the newest partial text, not fetched yet
+    std::string m_lastPartial;  // the last partial text handed out
+    int m_pieces = 0;           // JSON pieces handed out ("sn")
 };
 
 }  // namespace msc

@@ -19,6 +19,9 @@ std::vector<std::string> SplitString(std::string_view text, char separator);
 // "hwr..local." at "." gives hwr, local.
 std::vector<std::string> Tokenize(std::string_view text, std::string_view delimiters);
 bool StartsWith(std::string_view text, std::string_view prefix);
+
+// The value of one hexadecimal digit (either case), or -1 for any other byte.
+int HexDigitValue(char c);
 // Integers as "%ld" writes them, doubles as "%lf" (six decimals).
 std::string IntToString(long value);
 std::string DoubleToString(double value);

@@ -9,10 +9,6 @@ namespace v7 {
 
 namespace {
 
-constexpr size_t Align8(size_t n) {
-    return (n + 7) / 8 * 8;
-}
-
 constexpr size_t kSumBytes = Align8(sizeof(uint64_t) * kMaxInkWidth);
 constexpr size_t kCentreBytes = Align8(sizeof(uint32_t) * kMaxInkWidth);
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "InkTypes.h"
+
 namespace v7 {
 
 inline float InverseSqrt(float s) {
@@ -27,6 +29,12 @@ inline float Distance(float x1, float y1, float x2, float y2) {
         return std::fabs(dx);
     const float s = dx * dx + dy * dy;
     return s * InverseSqrt(s);
+}
+
+// The pen's travel from one point to the next.
+inline float StepLength(InkPoint a, InkPoint b) {
+    return Distance(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
+                    static_cast<float>(b.y));
 }
 
 }  // namespace v7

@@ -13,10 +13,6 @@ namespace v7 {
 
 namespace {
 
-constexpr size_t Align8(size_t n) {
-    return (n + 7) / 8 * 8;
-}
-
 constexpr size_t kPointsBytes = Align8(sizeof(InkPoint) * kMaxInkPoints);
 constexpr size_t kStrokesBytes = Align8(sizeof(StrokeRecord) * kMaxStrokes);
 constexpr size_t kSegmentsBytes = Align8(sizeof(InkSegment) * kMaxSegments);

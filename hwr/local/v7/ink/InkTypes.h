@@ -2,6 +2,7 @@
 // limits that size their buffers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vra_hwr.h"
@@ -17,6 +18,11 @@ inline constexpr int kNormalHeight = 64;      // ink is scaled to this height
 inline constexpr int kSegmentGap = 21;        // empty columns that end a segment
 inline constexpr int kNeighbourReach = 32;    // neighbour distances look this far
 inline constexpr float kNoNeighbour = 33.0f;  // distance when no ink is within reach
+
+// The buffers of a workspace block each start on an 8-byte boundary.
+inline constexpr size_t Align8(size_t n) {
+    return (n + 7) / 8 * 8;
+}
 
 // Engine codes of the pipeline's failures.
 inline constexpr int kInkBadArgument = 1;

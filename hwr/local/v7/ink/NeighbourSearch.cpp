@@ -6,10 +6,6 @@ namespace v7 {
 
 namespace {
 
-constexpr size_t Align8(size_t n) {
-    return (n + 7) / 8 * 8;
-}
-
 constexpr size_t kStepBytes = Align8(sizeof(uint64_t) * NeighbourSearch::kMaxCrossings);
 constexpr size_t kSingleBytes = Align8(sizeof(uint64_t) * kMaxStrokes);
 constexpr size_t kStartBytes = Align8(sizeof(int32_t) * (NeighbourSearch::kMaxLines + 1));
