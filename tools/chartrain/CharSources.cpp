@@ -36,6 +36,37 @@ bool LoadHanziMedians(const std::string &dir, const std::string &utf8Char, Drawi
     return !out->empty();
 }
 
+namespace {
+
+// The stroke's points averaged over a window of about `reach` units of length on each side,
+// its ends kept.
+Stroke Smoothed(const Stroke &s, float reach) {
+    if (s.size() < 3)
+        return s;
+    std::vector<float> at(s.size(), 0.f);
+    for (size_t i = 1; i < s.size(); ++i)
+        at[i] = at[i - 1] + std::hypot(s[i].x - s[i - 1].x, s[i].y - s[i - 1].y);
+    Stroke out(s.size());
+    size_t lo = 0, hi = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float r = std::min({reach, at[i], at.back() - at[i]});
+        while (at[lo] < at[i] - r)
+            ++lo;
+        while (hi + 1 < s.size() && at[hi + 1] <= at[i] + r)
+            ++hi;
+        float x = 0, y = 0;
+        for (size_t k = lo; k <= hi; ++k) {
+            x += s[k].x;
+            y += s[k].y;
+        }
+        const float n = static_cast<float>(hi - lo + 1);
+        out[i] = {x / n, y / n};
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<Drawing> MnistDigits(const std::string &dir, int digit, int first, int count) {
     std::ifstream in(dir + "/src/digits/" + std::to_string(digit) + ".json", std::ios::binary);
     if (!in)
@@ -81,6 +112,10 @@ std::vector<Drawing> MnistDigits(const std::string &dir, int digit, int first, i
         std::erase_if(d, [&](const Stroke &s) {
             return inksynth::PathLength(s) < 0.1f * (bottom - top);
         });
+        // The thinned line steps from pixel to pixel: a moving average over about two scan
+        // pixels takes the steps out and leaves the writer's curves.
+        for (Stroke &s : d)
+            s = Smoothed(s, 2 * kScale);
         if (!d.empty())
             out.push_back(std::move(d));
     }
