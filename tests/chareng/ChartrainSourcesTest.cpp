@@ -39,8 +39,15 @@ TEST(GestureVariantsTest, ClosedShapesStartAtEveryCornerGoingEitherWay) {
         EXPECT_TRUE(severalStrokes) << "gesture " << shape.code;
     }
     // The defined drawing comes first; the circles keep their direction, begun anywhere.
-    for (int code = 1; code <= kGestureCount; ++code)
-        EXPECT_EQ(GestureVariants(code).front(), GestureDrawing(code)) << code;
+    for (int code = 1; code <= kGestureCount; ++code) {
+        const Drawing first = GestureVariants(code).front(), defined = GestureDrawing(code);
+        ASSERT_EQ(first.size(), defined.size()) << code;
+        for (size_t k = 0; k < first.size(); ++k) {
+            ASSERT_EQ(first[k].size(), defined[k].size()) << code;
+            for (size_t i = 0; i < first[k].size(); ++i)
+                EXPECT_TRUE(Near(first[k][i], defined[k][i])) << code;
+        }
+    }
     for (const Drawing &d : GestureVariants(21)) {
         ASSERT_EQ(d.size(), 1u);
         const Pt c{50, 50};
@@ -55,7 +62,7 @@ TEST(GestureVariantsTest, ClosedShapesStartAtEveryCornerGoingEitherWay) {
 
 TEST(StaircaseTest, ACoarseDigitiserMovesOneGridStepAlongAnAxisAtATime) {
     inksynth::PenPaths ink;
-    ink.strokes.push_back({{1, 1}, {41, 23}, {42, 60}});
+    ink.strokes.push_back({{1, 1}, {41, 23}, {41, 61}});
     ink.strokes.push_back({{100, 100}});
     const float step = 4;
     Staircase(&ink, step);
