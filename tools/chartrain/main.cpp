@@ -223,7 +223,11 @@ int Build(hwrtool::Args &a) {
             mnistSpec.seed = seed + 4000;
             mnistSpec.perClass = kMnistHeldOut;
             const Samples real = BuildSamples(mnist, mnistSpec, work + "/mnist.samples");
-            line("held-out real writers' digits, all classes", Evaluate(dict, mnist, real, 0, false));
+            uint32_t all = 0;
+            for (const ClassDef &c : set.classes)
+                all |= chareng::kGroupMasks[c.group];
+            line("held-out real writers' digits, all classes",
+                 Evaluate(dict, mnist, real, all, false));
             line("held-out real writers' digits, digits only",
                  Evaluate(dict, mnist, real, chareng::kGroupMasks[0], false));
         }
