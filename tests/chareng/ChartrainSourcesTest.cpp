@@ -32,7 +32,8 @@ TEST(GestureVariantsTest, ClosedShapesStartAtEveryCornerGoingEitherWay) {
         bool severalStrokes = false;
         for (const Drawing &d : GestureVariants(shape.code)) {
             severalStrokes |= d.size() > 1;
-            if (d.size() == 1 && Near(d[0].front(), d[0].back()) && d[0].size() == shape.corners + 1)
+            if (d.size() == 1 && Near(d[0].front(), d[0].back()) &&
+                d[0].size() == shape.corners + 1)
                 ways.insert({{d[0][0].x, d[0][0].y}, {d[0][1].x, d[0][1].y}});
         }
         EXPECT_EQ(ways.size(), 2 * shape.corners) << "gesture " << shape.code;

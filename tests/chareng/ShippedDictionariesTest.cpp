@@ -74,14 +74,15 @@ TEST(ShippedDictionariesTest, ClosedGesturesFromAnyCornerInEitherDirection) {
             for (int way : {1, -1}) {
                 std::vector<kit_test::Point> round;
                 for (size_t k = 0; k <= n; ++k)
-                    round.push_back(shape.corners[(start + n + way * static_cast<int>(k % n) + n) % n]);
+                    round.push_back(
+                        shape.corners[(start + n + way * static_cast<int>(k % n) + n) % n]);
                 // One stroke, and the same sides with the pen lifted at every corner.
                 std::vector<std::vector<kit_test::Point>> sides;
                 for (size_t k = 0; k + 1 < round.size(); ++k)
                     sides.push_back({round[k], round[k + 1]});
                 for (int lifted = 0; lifted < 2; ++lifted) {
-                    const auto r = e.Recog(lifted ? kit_test::Writing(sides)
-                                                  : kit_test::Writing({round}));
+                    const auto r =
+                        e.Recog(lifted ? kit_test::Writing(sides) : kit_test::Writing({round}));
                     ASSERT_FALSE(r.codes.empty());
                     EXPECT_EQ(r.codes[0], shape.code)
                         << "gesture " << shape.code << " from corner " << start << ", way " << way

@@ -102,8 +102,8 @@ std::string TinySvgFont(const std::string &extraGlyph) {
 
 TEST(SvgFaceTest, ReadsPenPathsWithCurvesRelativeMovesAndEntities) {
     std::string err;
-    auto face = ParseSvgFace(TinySvgFont(R"(<glyph unicode="o" d="M 0 0 L 100 0 L 100 100 Z"/>)"),
-                             &err);
+    auto face =
+        ParseSvgFace(TinySvgFont(R"(<glyph unicode="o" d="M 0 0 L 100 0 L 100 100 Z"/>)"), &err);
     ASSERT_TRUE(face) << err;
     // y turned down: the top of 'H' is at -700, the baseline at 0.
     EXPECT_EQ(face->baseline, 0);
@@ -137,8 +137,8 @@ TEST(SvgFaceTest, ReadsPenPathsWithCurvesRelativeMovesAndEntities) {
 
 TEST(SvgFaceTest, RefusesBrokenPathsAndFontsWithoutMetrics) {
     std::string err;
-    EXPECT_FALSE(ParseSvgFace(TinySvgFont(R"(<glyph unicode="a" d="M 0 0 A 5 5 0 0 0 10 10"/>)"),
-                              &err));
+    EXPECT_FALSE(
+        ParseSvgFace(TinySvgFont(R"(<glyph unicode="a" d="M 0 0 A 5 5 0 0 0 10 10"/>)"), &err));
     EXPECT_NE(err.find("'a'"), std::string::npos) << err;
     EXPECT_FALSE(ParseSvgFace(TinySvgFont(R"(<glyph unicode="b" d="M 0 0 L 5"/>)"), &err));
     EXPECT_FALSE(ParseSvgFace("<svg><glyph unicode=\"a\" d=\"M 0 0 L 1 1\"/></svg>", &err));

@@ -94,10 +94,10 @@ std::vector<Drawing> MnistDigits(const std::string &dir, int digit, int first, i
                 const int x0 = std::clamp(static_cast<int>(std::floor(fx)), 0, kSide - 2);
                 const int y0 = std::clamp(static_cast<int>(std::floor(fy)), 0, kSide - 2);
                 const float tx = std::clamp(fx - x0, 0.f, 1.f), ty = std::clamp(fy - y0, 0.f, 1.f);
-                const float v = (1 - ty) * ((1 - tx) * grey[y0 * kSide + x0] +
-                                            tx * grey[y0 * kSide + x0 + 1]) +
-                                ty * ((1 - tx) * grey[(y0 + 1) * kSide + x0] +
-                                      tx * grey[(y0 + 1) * kSide + x0 + 1]);
+                const float v =
+                    (1 - ty) * ((1 - tx) * grey[y0 * kSide + x0] + tx * grey[y0 * kSide + x0 + 1]) +
+                    ty * ((1 - tx) * grey[(y0 + 1) * kSide + x0] +
+                          tx * grey[(y0 + 1) * kSide + x0 + 1]);
                 ink[y * kBig + x] = v > 0.45f;
             }
         }
@@ -109,9 +109,8 @@ std::vector<Drawing> MnistDigits(const std::string &dir, int digit, int first, i
                 top = std::min(top, p.y);
                 bottom = std::max(bottom, p.y);
             }
-        std::erase_if(d, [&](const Stroke &s) {
-            return inksynth::PathLength(s) < 0.1f * (bottom - top);
-        });
+        std::erase_if(
+            d, [&](const Stroke &s) { return inksynth::PathLength(s) < 0.1f * (bottom - top); });
         // The thinned line steps from pixel to pixel: a moving average over about two scan
         // pixels takes the steps out and leaves the writer's curves.
         for (Stroke &s : d)
@@ -446,8 +445,10 @@ std::vector<Drawing> GestureVariants(int code) {
             AddAllStarts(v, &out);
             // Two strokes: the left side, then top, right and bottom (as a box is written);
             // two L shapes; four sides.
-            out.push_back({Line({{0, 10}, {0, 90}}), Line({{0, 10}, {100, 10}, {100, 90}, {0, 90}})});
-            out.push_back({Line({{0, 10}, {0, 90}, {100, 90}}), Line({{0, 10}, {100, 10}, {100, 90}})});
+            out.push_back(
+                {Line({{0, 10}, {0, 90}}), Line({{0, 10}, {100, 10}, {100, 90}, {0, 90}})});
+            out.push_back(
+                {Line({{0, 10}, {0, 90}, {100, 90}}), Line({{0, 10}, {100, 10}, {100, 90}})});
             out.push_back(PolygonInStrokes(v, 0, true, {2}));
             out.push_back(PolygonInStrokes(v, 0, true, {1, 2, 3}));
             out.push_back(PolygonInStrokes(v, 3, false, {1, 2, 3}));

@@ -48,8 +48,7 @@ hwrtool::ArgSpec SpecOf(const std::string &command) {
         spec.valued.insert(spec.valued.end(),
                            {"set", "out", "work", "seed", "train", "test", "calib", "dim",
                             "records", "prototypes", "eigen", "report"});
-    } else
-    {
+    } else {
         spec.valued.insert(spec.valued.end(),
                            {"set", "out", "labels", "per-class", "seed", "strength", "fonts"});
         spec.flags = {"mnist-held-out"};

@@ -61,10 +61,14 @@ constexpr FaceSource kOutlineFaces[] = {
 // Single-line SVG fonts of Debian's inkscape (OFL), drawn from handwriting and lettering: the
 // pen paths themselves, no thinning.
 constexpr FaceSource kSvgFaces[] = {
-    {"ems-tech", "EMSTech.svg", false},        {"ems-allure", "EMSAllure.svg", false},
-    {"ems-felix", "EMSFelix.svg", false},      {"ems-elfin", "EMSElfin.svg", false},
-    {"ems-nixish", "EMSNixish.svg", false},    {"ems-nixish-italic", "EMSNixishItalic.svg", false},
-    {"ems-osmotron", "EMSOsmotron.svg", false}, {"ems-readability", "EMSReadability.svg", false},
+    {"ems-tech", "EMSTech.svg", false},
+    {"ems-allure", "EMSAllure.svg", false},
+    {"ems-felix", "EMSFelix.svg", false},
+    {"ems-elfin", "EMSElfin.svg", false},
+    {"ems-nixish", "EMSNixish.svg", false},
+    {"ems-nixish-italic", "EMSNixishItalic.svg", false},
+    {"ems-osmotron", "EMSOsmotron.svg", false},
+    {"ems-readability", "EMSReadability.svg", false},
     {"ems-readability-italic", "EMSReadabilityItalic.svg", false},
 };
 

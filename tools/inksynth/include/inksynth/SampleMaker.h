@@ -21,8 +21,8 @@ namespace inksynth {
 // handwriting outline fonts of Debian's packages ("dkg", "rufscript", "comicneue", ...) under
 // `fontsDir`, and the npm registry's handwriting faces that tools/inksynth/fetch-handfonts.sh
 // put into `handFontsDir` (named in its handfonts.txt), and the single-line EMS faces of
-// Debian's inkscape ("ems-tech", "ems-allure", ...: SVG fonts, true pen paths) in `svgFontsDir`. Each sample's writer forms letters
-// mostly as one face does, some as others (see Hand).
+// Debian's inkscape ("ems-tech", "ems-allure", ...: SVG fonts, true pen paths) in `svgFontsDir`.
+// Each sample's writer forms letters mostly as one face does, some as others (see Hand).
 class FaceLibrary {
   public:
     static constexpr const char *kHandFontsDir = "build/handfonts";
