@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -145,6 +146,22 @@ TEST(SvgFaceTest, RefusesBrokenPathsAndFontsWithoutMetrics) {
     EXPECT_NE(err.find("metrics"), std::string::npos) << err;
     EXPECT_FALSE(ParseSvgFace("<svg></svg>", &err));
     EXPECT_FALSE(LoadSvgFace("/nonexistent/font.svg", &err));
+}
+
+TEST(SvgFaceTest, TheFaceLibraryServesEmsFacesFromTheSvgFontFolder) {
+    const std::string dir = ::testing::TempDir() + "/svgfonts";
+    ::mkdir(dir.c_str(), 0777);
+    std::ofstream(dir + "/EMSTech.svg") << TinySvgFont("");
+    FaceLibrary faces("/nonexistent-hershey", "/nonexistent-hand", "/nonexistent-fonts", dir);
+    const std::vector<std::string> names = faces.KnownNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "ems-felix"), names.end());
+    std::string err;
+    const StrokeFace *tech = faces.Get("ems-tech", &err);
+    ASSERT_TRUE(tech) << err;
+    EXPECT_EQ(tech->name, "ems-tech");
+    EXPECT_EQ(faces.Get("ems-tech", &err), tech);  // loaded once
+    EXPECT_FALSE(faces.Get("ems-allure", &err));   // known, but not in the folder
+    EXPECT_NE(err.find("EMSAllure.svg"), std::string::npos) << err;
 }
 
 TEST(InkTest, RawStrokeDataRoundTripsAndRefusesWhatTheKitRefuses) {
