@@ -12,7 +12,8 @@ struct Route {
     const char *local;
 };
 
-// Chinese free writing goes to the freestylus recogniser, which answers 22 until it is built.
+// Free writing (several characters, or English words, in one go) goes to the freestylus
+// recogniser; its English whole-line form to the V7 one.
 constexpr Route kRoutes[] = {
     {"hwr.cloud.letter", "hwr.local.letter"},
     {"hwr.cloud.gesture", "hwr.local.gesture"},

@@ -22,7 +22,6 @@ ServiceRequest FromHttp(const httplib::Request &req) {
     r.path = req.path;
     for (const auto &[name, value] : req.headers)
         r.headers.emplace(hwrbase::ToLower(name), value);  // the first of a repeated name wins
-    r.body = req.body;
     return r;
 }
 
@@ -49,9 +48,27 @@ HttpFront::HttpFront(const RequestHandler &handler, HttpOptions options)
     s.set_write_timeout(options_.readTimeoutSeconds, 0);
     s.set_tcp_nodelay(true);
 
-    auto serve = [this](const httplib::Request &req, httplib::Response &res) {
+    // The body is read through a content reader: a POST without its own Content-Type (libcurl
+    // calls that a form) would otherwise be parsed as a form by cpp-httplib, which refuses forms
+    // over 8 KiB whatever the payload limit, and so every writing larger than that. The payload
+    // limit (--max-body) still holds while reading.
+    auto serve = [this](const httplib::Request &req, httplib::Response &res,
+                        const httplib::ContentReader &content) {
         const auto started = std::chrono::steady_clock::now();
-        const ServiceAnswer a = handler_.Handle(FromHttp(req));
+        ServiceRequest request = FromHttp(req);
+        const bool whole = content([&request](const char *data, size_t length) {
+            request.body.append(data, length);
+            return true;
+        });
+        if (!whole) {  // over the limit (cpp-httplib set 413), or the body did not all come
+            const bool tooLarge = res.status == 413;
+            res.status = tooLarge ? 413 : 400;
+            res.set_content(FailureAnswer(tooLarge ? "TooLarge" : "BadRequest",
+                                          "HTTP status " + std::to_string(res.status)),
+                            kXml);
+            return;
+        }
+        const ServiceAnswer a = handler_.Handle(request);
         res.status = a.status;
         res.set_content(a.body, kXml);
         SetTimes(res, a.serviceTimeMs, started);

@@ -37,6 +37,8 @@ class HwrRecogEngine {
     virtual void ReleaseResources();
 
     const std::string &Language() const { return language_; }
+    // The paths of the resource files it holds now.
+    const std::vector<std::string> &acquired() const { return acquired_; }
     const std::string &RecogRange() const { return recogRange_; }
 
   protected:

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "HwrRecogFreeStylus.h"
 #include "HwrRecogFreeStylusV7.h"
 #include "HwrRecogGesture.h"
 #include "HwrRecogLetter.h"
@@ -22,8 +23,9 @@ std::unique_ptr<HwrRecogEngine> CreateRecogniser(RecogType type, int *code) {
         case kRecogFreeStylusV7:
             engine = new (std::nothrow) HwrRecogFreeStylusV7();
             break;
-        // The freestylus recogniser joins here when it is built.
         case kRecogFreeStylus:
+            engine = new (std::nothrow) HwrRecogFreeStylus();
+            break;
         default:
             *code = HWR_ERR_NOT_SUPPORTED;
             return nullptr;

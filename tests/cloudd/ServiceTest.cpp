@@ -156,8 +156,6 @@ TEST_F(Service, MalformedRequestsAreRefused) {
          LetterBody(), 200, "Unsupported"},
         {"a capability not served", "/Recognise", "capkey=hwr.cloud.pinyin", LetterBody(), 200,
          "Unsupported"},
-        {"Chinese free writing, not built yet", "/Recognise", "capkey=hwr.cloud.freewrite",
-         LetterBody(), 200, "Unsupported"},
         {"a form that is not one", "/ConfirmResult", "", "Result_Token=%zz", 200, "BadForm"},
         {"a form without its token", "/ConfirmResult", "", "confirm_text=L", 200, "BadForm"},
         {"an empty chosen text", "/ConfirmResult", "", "Result_Token=x&confirm_text=", 200,
@@ -351,7 +349,13 @@ TEST_F(Service, SameCandidatesThroughTheCloudAsLocally) {
         {"hwr.local.gesture", "hwr.cloud.gesture", cloud_test::LetterL(), nullptr},
         {"hwr.local.freestylus.v7", "hwr.cloud.freewrite.english", line(8, 3), nullptr},
         {"hwr.local.freestylus.v7", "hwr.cloud.freewrite.english", line(12, 7), "candnum=4"},
+        {"hwr.local.freestylus", "hwr.cloud.freewrite", line(6, 5), "candnum=5,splitmode=line"},
+        {"hwr.local.freestylus", "hwr.cloud.freewrite", line(3, 2), "candnum=3,splitmode=overlap"},
+        // A long line: the plug-in posts it as libcurl's default form, which a service reading
+        // forms refuses above 8 KiB.
+        {"hwr.local.freestylus.v7", "hwr.cloud.freewrite.english", line(90, 5), nullptr},
     };
+    ASSERT_GT(cloud_test::Bytes(std::end(rows)[-1].writing), 8192u);
     auto recognise = [](const std::string &capkey, const cloud_test::Writing &w, const char *call,
                         std::vector<std::string> *out) {
         uint32_t id = 0;
@@ -372,10 +376,6 @@ TEST_F(Service, SameCandidatesThroughTheCloudAsLocally) {
         EXPECT_FALSE(local.empty()) << r.local;
         EXPECT_EQ(cloud, local) << r.cloud << " " << (r.call ? r.call : "");
     }
-    // Chinese free writing has no recogniser yet: the service says so.
-    std::vector<std::string> none;
-    EXPECT_EQ(recognise("hwr.cloud.freewrite", cloud_test::LetterL(), nullptr, &none),
-              HWR_ERR_SERVICE);
     vra_hwr_release();
 }
 

@@ -135,8 +135,7 @@ TEST_F(LocalPlugin, PenUpsOnlyWritingIsRefusedAlikeByEveryLocalKey) {
         {"hwr.local.gesture", 0, 0},
         {"hwr.local.freestylus.v7", 0, 0},
         {"hwr.local.associateword", 0, HWR_ERR_NOT_SUPPORTED},
-        // Not built: the key fails at its start, so no writing reaches it.
-        {"hwr.local.freestylus", HWR_ERR_NOT_SUPPORTED, 0},
+        {"hwr.local.freestylus", 0, 0},
     };
     const struct {
         const char *what;

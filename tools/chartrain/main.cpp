@@ -10,6 +10,7 @@
 
 #include "CharDictionary.h"
 #include "CharSets.h"
+#include "Composer.h"
 #include "DictionaryTrainer.h"
 #include "SampleStore.h"
 #include "hwrbase/ReplacingFile.h"
@@ -35,7 +36,12 @@ const char kUsage[] =
     "         [--opencc DIR] [--hershey DIR] [--hand-fonts DIR] [--mnist DIR]\n"
     "         held-out writing: one sample a line in FILE (benchmarks), or DIR/NNNNNN.raw\n"
     "         stroke files and DIR/labels.txt (hwr eval); a gesture's label is its number,\n"
-    "         code - 1; --mnist-held-out: the digits of the real writers training never saw\n";
+    "         code - 1; --mnist-held-out: the digits of the real writers training never saw\n"
+    "       chartrain compose --layout line|overlap --texts FILE --count N --labels DIR\n"
+    "         [--seed N] [--strength X] [--min N] [--max N] [--hanzi DIR] [--opencc DIR]\n"
+    "         held-out writing of several Chinese characters: runs of --min to --max\n"
+    "         characters of the texts (UTF-8), each character by its own held-out writer,\n"
+    "         side by side on a line or one over another in a box (sets for hwr eval)\n";
 
 const std::vector<std::string> kSources = {"hanzi", "opencc", "hershey", "hand-fonts", "mnist"};
 const std::vector<std::string> kSetNames = {"latin", "chinese", "chinese-all", "gesture"};
@@ -44,6 +50,11 @@ hwrtool::ArgSpec SpecOf(const std::string &command) {
     hwrtool::ArgSpec spec;
     spec.maxPositional = 0;
     spec.valued = kSources;
+    if (command == "compose") {
+        spec.valued.insert(spec.valued.end(), {"layout", "texts", "count", "labels", "seed",
+                                               "strength", "min", "max"});
+        return spec;
+    }
     if (command == "build") {
         spec.valued.insert(spec.valued.end(),
                            {"set", "out", "work", "seed", "train", "test", "calib", "dim",
@@ -304,18 +315,85 @@ int WriteSamples(hwrtool::Args &a) {
     return 0;
 }
 
+// Held-out lines and overlapped writing for the multi-character engine (`hwr eval` sets).
+int Compose(hwrtool::Args &a) {
+    const std::string labels = a.Get("labels"), textsPath = a.Get("texts");
+    if (labels.empty() || textsPath.empty() || !a.Has("layout"))
+        return UsageError("compose needs --layout, --texts and --labels");
+    size_t layout = 0;
+    int count = 0, minLength = 0, maxLength = 0;
+    SampleSpec spec;
+    if (!a.Choice("layout", {"line", "overlap"}, 0, &layout) ||
+        !a.Integer("count", 100, 1, 1000000, &count) ||
+        !a.Integer<uint64_t>("seed", 7001, 0, UINT64_MAX, &spec.seed) ||
+        !a.Real("strength", 1.25, 0, 10, &spec.strength) ||
+        !a.Integer("min", 2, 1, 20, &minLength) || !a.Integer("max", 5, 1, 20, &maxLength))
+        return ValueError(a);
+    if (maxLength < minLength)
+        return UsageError("--max must not be below --min");
+    const CharSet set = ChineseSet(PathsOf(a), HersheyTrainingFonts(), false);
+    std::map<char32_t, uint32_t> byCode;
+    for (uint32_t i = 0; i < set.classes.size(); ++i)
+        if (set.classes[i].code >= 0x4E00)
+            byCode[set.classes[i].code] = i;
+    // The texts as one run of characters; a line break or any character the set lacks breaks
+    // a run.
+    std::ifstream in(textsPath);
+    if (!in)
+        throw std::runtime_error("cannot read " + textsPath);
+    std::u32string text;
+    for (std::string line; std::getline(in, line);) {
+        std::u32string u;
+        if (hwrbase::Utf8ToUtf32(line, &u))
+            text += u;
+        text += U'\n';
+    }
+    std::vector<bool> known(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        known[i] = byCode.count(text[i]) > 0;
+    std::filesystem::create_directories(labels);
+    std::vector<hwrtool::LabelledItem> items;
+    std::string error;
+    for (int n = 0; n < count; ++n) {
+        inksynth::Random rng(SampleSeed(spec.seed, 0xFFFFFFu, static_cast<uint32_t>(n)));
+        const std::u32string run = PickRun(text, minLength, maxLength, known, rng);
+        if (run.empty())
+            throw std::runtime_error("the texts hold no run of known characters");
+        std::vector<std::vector<int16_t>> samples;
+        for (size_t j = 0; j < run.size(); ++j) {
+            const uint32_t cls = byCode[run[j]];
+            const ClassDef &def = set.classes[cls];
+            samples.push_back(MakeSample(def, def.drawings, cls,
+                                         static_cast<uint32_t>(n * 8 + j), spec));
+        }
+        const std::vector<int16_t> writing =
+            ComposeWriting(samples, layout == 0 ? Layout::kLine : Layout::kOverlap, rng);
+        char name[32];
+        std::snprintf(name, sizeof name, "%06d.raw", n);
+        if (!hwrtool::WriteStrokeFile(labels + "/" + name, writing, error))
+            throw std::runtime_error(error);
+        items.push_back({name, hwrbase::Utf32ToUtf8(run)});
+    }
+    if (!hwrtool::WriteLabelFile(hwrtool::LabelFileOf(labels), items, error))
+        throw std::runtime_error(error);
+    std::fprintf(stderr, "wrote %d writings to %s\n", count, labels.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2)
         return UsageError("");
     const std::string cmd = argv[1];
-    if (cmd != "build" && cmd != "samples")
+    if (cmd != "build" && cmd != "samples" && cmd != "compose")
         return UsageError("unknown command '" + cmd + "'");
     hwrtool::Args a;
     if (!a.Parse(std::vector<std::string>(argv + 2, argv + argc), SpecOf(cmd)))
         return UsageError(a.error().Describe());
     try {
+        if (cmd == "compose")
+            return Compose(a);
         return cmd == "build" ? Build(a) : WriteSamples(a);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "chartrain: %s\n", e.what());

@@ -1,0 +1,142 @@
+// Random strokes and call keys through the whole freestylus recogniser (the local plug-in's own
+// entry points, its multi-character engine and the character engine under it) on the shipped
+// resource sets. Byte 0 picks the session (Chinese, Chinese in real time, English words) and
+// the call configuration; the rest are 16-bit little-endian values taken as (x, y) pairs,
+// coordinates folded into 0..1023 (negative values pass unchanged, markers included). A real-time
+// session gets the first half without the writing's end, then the rest with it, as a growing
+// writing arrives. Writings are kept to 96 pairs: every stroke may start a character that the
+// character engine reads over thousands of classes.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ConfigAssistant.h"
+#include "PluginContract.h"
+#include "vra_hwr.h"
+#include "vra_sys.h"
+
+namespace {
+
+struct Plugin {
+    VraHwrInitFunc init = nullptr;
+    VraHwrStartSessionFunc start = nullptr;
+    VraHwrRecogFunc recog = nullptr;
+    VraHwrFreeRecogResultFunc free = nullptr;
+    VraHwrStopSessionFunc stop = nullptr;
+    uint32_t sessions[3] = {};
+};
+
+Plugin *plugin = nullptr;
+
+const char *const kSessions[3] = {
+    "capkey=hwr.local.freestylus,resPrefix=zh_",
+    "capkey=hwr.local.freestylus,resPrefix=zh_,realtime=yes",
+    "capkey=hwr.local.freestylus",
+};
+constexpr int kRealtime = 1;
+
+const char *const kCalls[] = {
+    "candnum=10,splitmode=line",
+    "candnum=5,splitmode=overlap",
+    "candnum=3,splitmode=single,fullhalf=half,dispcode=totraditional",
+    "candnum=1,wordmode=capital,recogrange=number",
+    "candnum=10,wordmode=initial,splitmode=overlap",
+    "candnum=11",
+    "splitmode=line",
+    "candnum=4,recogrange=nosuch",
+};
+
+constexpr size_t kMaxValues = 192;
+
+template <typename F>
+F Lookup(void *lib, const char *name) {
+    void *f = dlsym(lib, name);
+    if (!f) {
+        std::fprintf(stderr, "local_freestylus_fuzzer: %s missing\n", name);
+        std::abort();
+    }
+    return reinterpret_cast<F>(f);
+}
+
+qvcommon::ConfigAssistant Parse(const char *text) {
+    qvcommon::ConfigAssistant c;
+    c.ParseConfig(text);
+    return c;
+}
+
+void Recog(uint32_t session, const qvcommon::ConfigAssistant &call, const int16_t *strokes,
+           size_t values) {
+    HwrRecogResult result{};
+    plugin->recog(session, &call, strokes, static_cast<uint32_t>(values * 2), &result);
+    for (uint32_t i = 0; i < result.count; ++i) {
+        const HwrRecogResultItem &item = result.items[i];
+        if (!item.text || (item.value_count > 0 && !item.values))
+            std::abort();
+    }
+    plugin->free(&result);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    VRA_Init("loglevel=0,history=no");
+    void *lib = dlopen(QV_LOCAL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "local_freestylus_fuzzer: %s\n", dlerror());
+        std::abort();
+    }
+    plugin = new Plugin;
+    plugin->init = Lookup<VraHwrInitFunc>(lib, "VraHwrInit");
+    plugin->start = Lookup<VraHwrStartSessionFunc>(lib, "VraHwrStartSession");
+    plugin->recog = Lookup<VraHwrRecogFunc>(lib, "VraHwrRecog");
+    plugin->free = Lookup<VraHwrFreeRecogResultFunc>(lib, "VraHwrFreeRecogResult");
+    plugin->stop = Lookup<VraHwrStopSessionFunc>(lib, "VraHwrStopSession");
+    const qvcommon::ConfigAssistant init = Parse("datapath=" QV_SHIPPED_DATA_DIR);
+    plugin->init(&init);
+    for (int i = 0; i < 3; ++i) {
+        const qvcommon::ConfigAssistant config = Parse(kSessions[i]);
+        if (plugin->start(&config, &plugin->sessions[i]) != 0) {
+            std::fprintf(stderr, "local_freestylus_fuzzer: %s does not start\n", kSessions[i]);
+            std::abort();
+        }
+    }
+    std::atexit([] {
+        for (uint32_t &session : plugin->sessions)
+            plugin->stop(&session);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1)
+        return 0;
+    const uint8_t mode = data[0];
+    std::vector<int16_t> strokes;
+    for (size_t i = 1; i + 1 < size && strokes.size() < kMaxValues; i += 2) {
+        int16_t v;
+        std::memcpy(&v, data + i, 2);
+        strokes.push_back(v < 0 ? v : static_cast<int16_t>(v & 0x3FF));
+    }
+    const int pick = (mode & 3) % 3;
+    const qvcommon::ConfigAssistant call =
+        Parse(kCalls[(mode >> 2) % (sizeof kCalls / sizeof kCalls[0])]);
+    const uint32_t session = plugin->sessions[pick];
+    if (pick == kRealtime) {
+        // The first half grows the writing; the rest closes it, so nothing is kept for the next
+        // input.
+        const size_t half = (strokes.size() / 2) & ~size_t{1};
+        strokes.insert(strokes.begin() + half, {HWR_MARK_X, HWR_STROKE_END_Y});
+        Recog(session, call, strokes.data(), half + 2);
+        strokes.insert(strokes.end(), {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
+        Recog(session, call, strokes.data() + half + 2, strokes.size() - half - 2);
+        return 0;
+    }
+    if (mode & 0x80)
+        strokes.insert(strokes.end(), {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
+    Recog(session, call, strokes.data(), strokes.size());
+    return 0;
+}

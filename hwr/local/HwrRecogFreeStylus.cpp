@@ -1,0 +1,238 @@
+#include "HwrRecogFreeStylus.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "HwrLog.h"
+#include "HwrRecogLetter.h"
+#include "LibraryContext.h"
+#include "hwrbase/Utf.h"
+#include "vra_hwr.h"
+
+namespace hwrlocal {
+
+namespace {
+
+const char *const kInit = "HwrRecogFreeStylus::InitEngine";
+const char *const kSetConfig = "HwrRecogFreeStylus::SetConfig";
+
+}  // namespace
+
+HwrRecogFreeStylus::~HwrRecogFreeStylus() {
+    // A session dropped without its stop still ends its engine and gives back its files.
+    if (word0_ || word1_ || !acquired_.empty())
+        UninitEngine();
+}
+
+int HwrRecogFreeStylus::InitEngine(const std::string &, const std::string &resPrefix,
+                                   bool realtime) {
+    QV_TRACE(QV_TAG_LOCAL, kInit);
+    if (int code = ReadLangFromConfRes(resPrefix)) {
+        ReleaseResources();
+        return code;
+    }
+    const char *const files[3] = {"fwlib.dic", "letter.dic", "wwlib.dic"};
+    const uint8_t *data[3] = {};
+    uint32_t sizes[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = qvcommon::GetResPath(resPrefix, files[i]);
+        data[i] = AcquireResource(path, &sizes[i]);
+        if (!data[i]) {
+            QV_LOG_INFO(QV_TAG_LOCAL, kInit, " %s missing", path.c_str());
+            ReleaseResources();
+            return HWR_ERR_RESOURCE_MISSING;
+        }
+    }
+    qFW_InitRecord record{};
+    record.fwlib = data[0];
+    record.letter = data[1];
+    record.wwlib = data[2];
+    record.prior = 0;
+    record.maxResults = qFW_MAX_RESULTS;
+    record.result = &HwrRecogFreeStylus::qFW_Result;
+    record.context = this;
+    record.fwlibSize = sizes[0];
+    record.letterSize = sizes[1];
+    record.wwlibSize = sizes[2];
+    QV_LOG_INFO(QV_TAG_LOCAL, kInit, " Get ext buffer size.");
+    int code = qFW_GetExtBufSize(&record, &record.bufferSize);
+    if (code != 0) {
+        QV_LOG_FAIL(QV_TAG_LOCAL, kInit, " Failed to GetExtBufSize!(%d)", code);
+        ReleaseResources();
+        return HWR_ERR_ENGINE_SESSION;
+    }
+    void *buffer = std::malloc(record.bufferSize);
+    if (!buffer) {
+        QV_LOG_FAIL(QV_TAG_LOCAL, kInit, " Allocate memory failed.");
+        ReleaseResources();
+        return HWR_ERR_NO_MEMORY;
+    }
+    std::memset(buffer, 0, record.bufferSize);
+    record.buffer = buffer;
+    word1_ = buffer;
+    QV_LOG_INFO(QV_TAG_LOCAL, kInit, " Start multi-recog engine session.");
+    qFW_Handle handle = nullptr;
+    code = qFW_SessionStart(&record, &handle);
+    if (code != 0) {
+        QV_LOG_FAIL(QV_TAG_LOCAL, kInit, " Failed to start engine session(%d)!", code);
+        std::free(word1_);
+        word1_ = nullptr;
+        ReleaseResources();
+        return HWR_ERR_ENGINE_SESSION;
+    }
+    word0_ = handle;
+    // From here a failure leaves the session started and the files held: UninitEngine ends
+    // and releases them.
+    const int32_t rt = realtime ? 1 : 0;
+    code = qFW_SetParam(handle, qFW_PARAM_REALTIME, rt);
+    if (code != 0) {
+        QV_LOG_FAIL(QV_TAG_LOCAL, kInit, " Set param [%s=%d] failed with (%d).",
+                    "qFW_PARAM_REALTIME", rt, code);
+        return HWR_ERR_NOT_SUPPORTED;
+    }
+    code = qFW_SetParam(handle, qFW_PARAM_SINGLE, 0);
+    if (code != 0) {
+        QV_LOG_FAIL(QV_TAG_LOCAL, kInit, " Set param [%s=%d] failed with (%d).",
+                    "qFW_PARAM_SINGLE", 0, code);
+        return HWR_ERR_NOT_SUPPORTED;
+    }
+    return 0;
+}
+
+int HwrRecogFreeStylus::UninitEngine() {
+    static const char *const kName = "HwrRecogFreeStylus::UninitEngine";
+    QV_TRACE(QV_TAG_LOCAL, kName);
+    ResetResultList();
+    ReleaseResources();
+    if (word0_) {
+        const int code = qFW_SessionEnd(Handle());
+        if (code == 0) {
+            word0_ = nullptr;
+            std::free(word1_);
+            word1_ = nullptr;
+        } else {
+            QV_LOG_WARN(QV_TAG_LOCAL, kName, " Multi-Recog uninit failed with %d.", code);
+        }
+    } else if (word1_) {
+        std::free(word1_);
+        word1_ = nullptr;
+    }
+    return 0;
+}
+
+int HwrRecogFreeStylus::SetParam(int32_t id, const char *name, int32_t value) {
+    const int code = qFW_SetParam(Handle(), id, value);
+    if (code == 0)
+        return 0;
+    QV_LOG_FAIL(QV_TAG_LOCAL, kSetConfig, " Set param [%s=%d] failed with (%d).", name, value,
+                code);
+    return HWR_ERR_NOT_SUPPORTED;
+}
+
+int HwrRecogFreeStylus::SetConfig(const qvcommon::ConfigAssistant &config) {
+    QV_TRACE(QV_TAG_LOCAL, kSetConfig);
+    // Exact comparisons throughout: "English" is not english, "Line" no split mode.
+    if (language_ == "english") {
+        if (int code = SetParam(qFW_PARAM_LANGUAGE, "qFW_PARAM_LANGUAGE", 1))
+            return code;
+        const std::string mode = config.Get("wordmode");
+        const int32_t wordMode = mode == "initial"     ? 3
+                                 : mode == "capital"   ? 1
+                                 : mode == "lowercase" ? 2
+                                 : mode == "mixed"     ? 0
+                                                       : -1;
+        if (wordMode >= 0) {
+            if (int code = SetParam(qFW_PARAM_WORDMODE, "qFW_PARAM_WORDMODE", wordMode))
+                return code;
+        }
+        // English mode fixes the range; the words are still checked.
+        uint32_t range = 0;
+        if (int code = ParseRecogRange(config, range))
+            return code;
+    } else {
+        if (int code = SetParam(qFW_PARAM_LANGUAGE, "qFW_PARAM_LANGUAGE", 0))
+            return code;
+        const std::string fullhalf = config.Get("fullhalf");
+        const int32_t width = fullhalf == "full" ? 0 : fullhalf == "half" ? 1 : -1;
+        if (width >= 0) {
+            if (int code = SetParam(qFW_PARAM_FULLHALF, "qFW_PARAM_FULLHALF", width))
+                return code;
+        }
+        const std::string dispcode = config.Get("dispcode");
+        const int32_t display = dispcode == "nochange"        ? 0
+                                : dispcode == "tosimplified"  ? 1
+                                : dispcode == "totraditional" ? 2
+                                                              : -1;
+        if (display >= 0) {
+            if (int code = SetParam(qFW_PARAM_DISPCODE, "qFW_PARAM_DISPCODE", display))
+                return code;
+        }
+        uint32_t range = 0;
+        if (int code = ParseRecogRange(config, range))
+            return code;
+        if (int code =
+                SetParam(qFW_PARAM_RECORANG, "qFW_PARAM_RECORANG", static_cast<int32_t>(range)))
+            return code;
+    }
+    bool openslant = false;
+    config.GetBool("openslant", openslant);
+    if (int code = SetParam(qFW_PARAM_OPENSLANT, "qFW_PARAM_OPENSLANT", openslant ? 1 : 0))
+        return code;
+    // Absent is 0, which the engine refuses: a call without candnum fails.
+    if (int code = SetParam(qFW_PARAM_CANDNUM, "qFW_PARAM_CANDNUM", CandidateCount(config)))
+        return code;
+    const std::string split = config.Get("splitmode");
+    const int32_t mode = split == "overlap" ? qFW_SPLIT_OVERLAP
+                         : split == "line"  ? qFW_SPLIT_LINE
+                                            : -1;
+    if (mode >= 0) {
+        if (int code = SetParam(qFW_PARAM_SPLITMODE, "qFW_PARAM_SPLITMODE", mode))
+            return code;
+    }
+    return 0;
+}
+
+void HwrRecogFreeStylus::qFW_Result(void *context, const qFW_ResultEntry *entries, int32_t count,
+                                    int32_t) {
+    QV_TRACE(QV_TAG_LOCAL, "HwrRecogFreeStylus::qFW_Result");
+    auto *self = static_cast<HwrRecogFreeStylus *>(context);
+    for (int32_t i = 0; i < count; ++i) {
+        const qFW_ResultEntry &e = entries[i];
+        try {
+            qvcommon::RecogCandidate item;
+            if (e.length > 0) {
+                item.values.assign(e.values, e.values + e.length);
+                item.text = hwrbase::Utf16ToUtf8(e.text, static_cast<size_t>(e.length));
+            }
+            self->results_.push_back(std::move(item));
+        } catch (const std::bad_alloc &) {
+            return;  // this entry and the ones after it are dropped
+        }
+    }
+}
+
+int HwrRecogFreeStylus::Recog(const int16_t *strokes, uint32_t length,
+                              const qvcommon::ConfigAssistant &config, HwrRecogResult *result) {
+    static const char *const kName = "HwrRecogFreeStylus::Recog";
+    QV_TRACE(QV_TAG_LOCAL, kName);
+    qvcommon::EmptyRecord(result);
+    ResetResultList();
+    if (int code = SetConfig(config))
+        return code;
+    int32_t completed = 0;
+    const int code = qFW_Recognize(Handle(), strokes, static_cast<int32_t>(length / 4), 0, 0, 0,
+                                   0, &completed, 0);
+    QV_LOG_INFO(QV_TAG_LOCAL, kName, " ********Is Rule Completed: <%d>.", completed);
+    if (code != 0) {
+        QV_LOG_FAIL(QV_TAG_LOCAL, kName, " Multi Recog failed.");
+        return HWR_ERR_ENGINE;
+    }
+    if (results_.empty()) {
+        QV_LOG_FAIL(QV_TAG_LOCAL, kName, " resultCount %d.", 0);
+        return 0;
+    }
+    return qvcommon::FillRecogResult(result, results_);
+}
+
+}  // namespace hwrlocal

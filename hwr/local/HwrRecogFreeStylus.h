@@ -1,0 +1,46 @@
+// The freestylus recogniser: several characters (or, for English, a whole word) written in one
+// go, on one line or one over another, through the multi-character engine (fw/qFW.h) on the
+// resource set's fwlib.dic, letter.dic and wwlib.dic. The only local recogniser that takes
+// real-time writing: the local engine hands it the growing writing on every call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "HwrRecogEngine.h"
+#include "PluginResults.h"
+#include "qFW.h"
+
+namespace hwrlocal {
+
+class HwrRecogFreeStylus : public HwrRecogEngine {
+  public:
+    HwrRecogFreeStylus() = default;
+    ~HwrRecogFreeStylus() override;
+
+    int InitEngine(const std::string &dataPath, const std::string &resPrefix,
+                   bool realtime) override;
+    int UninitEngine() override;
+    int Recog(const int16_t *strokes, uint32_t length, const qvcommon::ConfigAssistant &callConfig,
+              HwrRecogResult *result) override;
+
+    // Sets every parameter the call configuration names (by the resource's language); 0, the
+    // code of ParseRecogRange, or 22 when the engine refuses a value.
+    int SetConfig(const qvcommon::ConfigAssistant &config);
+    void ResetResultList() { results_.clear(); }
+    // The engine's result function: appends each entry to the result list, best first.
+    static void qFW_Result(void *context, const qFW_ResultEntry *entries, int32_t count,
+                           int32_t always1);
+
+    qFW_Handle Handle() const { return static_cast<qFW_Handle>(word0_); }
+    const std::vector<qvcommon::RecogCandidate> &results() const { return results_; }
+
+  private:
+    // One qFW_SetParam with the failure line; 0 or 22.
+    int SetParam(int32_t id, const char *name, int32_t value);
+
+    std::vector<qvcommon::RecogCandidate> results_;  // of the current recognition
+};
+
+}  // namespace hwrlocal
