@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "inksynth/OutlineFace.h"
 #include "inksynth/SampleMaker.h"
 #include "inksynth/StrokeFace.h"
+#include "inksynth/SvgFace.h"
 #include "inksynth/TextComposer.h"
 
 using namespace inksynth;
@@ -81,6 +83,85 @@ TEST(StrokeFaceTest, RefusesBrokenFiles) {
         EXPECT_FALSE(ParseHersheyFace(c.text, &err)) << c.what;
         EXPECT_FALSE(err.empty()) << c.what;
     }
+}
+
+namespace {
+
+// A single-line SVG font of five glyphs: x, u and H give the metrics (y up in the file).
+std::string TinySvgFont(const std::string &extraGlyph) {
+    return R"(<svg><defs><font id="t" horiz-adv-x="500"><font-face units-per-em="1000"/>
+<glyph unicode="x" horiz-adv-x="400" d="M 0 0 L 300 300 M 0 300 L 300 0" />
+<glyph unicode="u" horiz-adv-x="400" d="M 0 300 L 0 50 C 0 0 300 0 300 50 L 300 300" />
+<glyph unicode="H" horiz-adv-x="500" d="M 0 0 V 700 M 0 350 H 400 M 400 0 v 700" />
+<glyph unicode="&#x22;" horiz-adv-x="200" d="M 50 700 l 0 -100 m 100 100 l 0 -100" />
+<glyph unicode="&#xe9;" horiz-adv-x="400" d="M 0 0 L 10 10" />
+)" + extraGlyph +
+           "</font></defs></svg>";
+}
+
+}  // namespace
+
+TEST(SvgFaceTest, ReadsPenPathsWithCurvesRelativeMovesAndEntities) {
+    std::string err;
+    auto face =
+        ParseSvgFace(TinySvgFont(R"(<glyph unicode="o" d="M 0 0 L 100 0 L 100 100 Z"/>)"), &err);
+    ASSERT_TRUE(face) << err;
+    // y turned down: the top of 'H' is at -700, the baseline at 0.
+    EXPECT_EQ(face->baseline, 0);
+    EXPECT_EQ(face->capTop, -700);
+    EXPECT_EQ(face->xTop, -300);
+    const Glyph *h = face->Find('H');
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->right, 500);
+    ASSERT_EQ(h->strokes.size(), 3u);
+    EXPECT_EQ(h->strokes[2].front().x, 400);  // v is relative to the moveto
+    EXPECT_EQ(h->strokes[2].back().y, -700);
+    // The cubic becomes a polyline from (0, -50) to (300, -50) through the curve's bottom.
+    const Glyph *u = face->Find('u');
+    ASSERT_EQ(u->strokes.size(), 1u);
+    EXPECT_GT(u->strokes[0].size(), 8u);
+    float lowest = -1000;
+    for (const Point &p : u->strokes[0])
+        lowest = std::max(lowest, p.y);
+    EXPECT_NEAR(lowest, -12.5f, 0.5f);  // a cubic with controls at 0 reaches 1/4 of 50
+    // An entity names the quote mark; moves after the first are relative too.
+    const Glyph *quote = face->Find('"');
+    ASSERT_NE(quote, nullptr);
+    ASSERT_EQ(quote->strokes.size(), 2u);
+    EXPECT_EQ(quote->strokes[1].front().x, 150);
+    // Closepath returns to the subpath's start; a glyph outside ASCII is left out.
+    const Stroke &o = face->Find('o')->strokes[0];
+    EXPECT_EQ(o.back().x, o.front().x);
+    EXPECT_EQ(o.back().y, o.front().y);
+    EXPECT_EQ(face->Find('\x7f'), nullptr);
+}
+
+TEST(SvgFaceTest, RefusesBrokenPathsAndFontsWithoutMetrics) {
+    std::string err;
+    EXPECT_FALSE(
+        ParseSvgFace(TinySvgFont(R"(<glyph unicode="a" d="M 0 0 A 5 5 0 0 0 10 10"/>)"), &err));
+    EXPECT_NE(err.find("'a'"), std::string::npos) << err;
+    EXPECT_FALSE(ParseSvgFace(TinySvgFont(R"(<glyph unicode="b" d="M 0 0 L 5"/>)"), &err));
+    EXPECT_FALSE(ParseSvgFace("<svg><glyph unicode=\"a\" d=\"M 0 0 L 1 1\"/></svg>", &err));
+    EXPECT_NE(err.find("metrics"), std::string::npos) << err;
+    EXPECT_FALSE(ParseSvgFace("<svg></svg>", &err));
+    EXPECT_FALSE(LoadSvgFace("/nonexistent/font.svg", &err));
+}
+
+TEST(SvgFaceTest, TheFaceLibraryServesEmsFacesFromTheSvgFontFolder) {
+    const std::string dir = ::testing::TempDir() + "/svgfonts";
+    ::mkdir(dir.c_str(), 0777);
+    std::ofstream(dir + "/EMSTech.svg") << TinySvgFont("");
+    FaceLibrary faces("/nonexistent-hershey", "/nonexistent-hand", "/nonexistent-fonts", dir);
+    const std::vector<std::string> names = faces.KnownNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "ems-felix"), names.end());
+    std::string err;
+    const StrokeFace *tech = faces.Get("ems-tech", &err);
+    ASSERT_TRUE(tech) << err;
+    EXPECT_EQ(tech->name, "ems-tech");
+    EXPECT_EQ(faces.Get("ems-tech", &err), tech);  // loaded once
+    EXPECT_FALSE(faces.Get("ems-allure", &err));   // known, but not in the folder
+    EXPECT_NE(err.find("EMSAllure.svg"), std::string::npos) << err;
 }
 
 TEST(InkTest, RawStrokeDataRoundTripsAndRefusesWhatTheKitRefuses) {

@@ -98,6 +98,44 @@ WriterStyle RandomStyle(inksynth::Random &rng, double strength) {
     return w;
 }
 
+void RealWriterHabits(inksynth::Random &rng, WriterStyle *style) {
+    style->hookProb = rng.Chance(0.2) ? rng.Uniform(0.2, 0.7) : 0.0;
+    style->stairStep = rng.Chance(1.0 / 6) ? style->sizePx / rng.Uniform(10, 30) : 0.0;
+}
+
+void Staircase(inksynth::PenPaths *ink, float step) {
+    if (step <= 0)
+        return;
+    for (inksynth::Stroke &s : ink->strokes) {
+        inksynth::Stroke out;
+        long cx = 0, cy = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const long gx = std::lround(s[i].x / step), gy = std::lround(s[i].y / step);
+            if (i == 0) {
+                cx = gx;
+                cy = gy;
+                out.push_back({cx * step, cy * step});
+                continue;
+            }
+            // One unit at a time, x or y, whichever keeps closer to the straight way.
+            const long tx = gx, ty = gy, sx0 = cx, sy0 = cy;
+            while (cx != tx || cy != ty) {
+                const long ex = tx - sx0, ey = ty - sy0;
+                const long nx = cx + (tx > cx) - (tx < cx), ny = cy + (ty > cy) - (ty < cy);
+                // Cross products: how far each candidate lies off the line.
+                const long offX = std::labs((nx - sx0) * ey - (cy - sy0) * ex);
+                const long offY = std::labs((cx - sx0) * ey - (ny - sy0) * ex);
+                if (cx != tx && (cy == ty || offX <= offY))
+                    cx = nx;
+                else
+                    cy = ny;
+                out.push_back({cx * step, cy * step});
+            }
+        }
+        s.swap(out);
+    }
+}
+
 std::vector<int16_t> Augment(const Drawing &clean, const WriterStyle &style,
                              const AugmentLimits &limits, inksynth::Random &rng) {
     inksynth::PenPaths ink = Layout(clean);
@@ -121,6 +159,28 @@ std::vector<int16_t> Augment(const Drawing &clean, const WriterStyle &style,
             p = {cx + (p.x - cx) * k + dx, cy + (p.y - cy) * k + dy};
     }
     inksynth::Scale(ink, static_cast<float>(style.aspect), 1);
+
+    // Hooks: where the pen lands it slides a little before it takes the stroke's way, and it
+    // flicks off at the end.
+    if (style.hookProb > 0) {
+        for (inksynth::Stroke &s : strokes) {
+            if (s.size() < 2)
+                continue;
+            for (int end = 0; end < 2; ++end) {
+                if (!rng.Chance(style.hookProb))
+                    continue;
+                const inksynth::Point p = end == 0 ? s.front() : s.back();
+                const double a = rng.Uniform(0, 2 * kPi), len = rng.Uniform(0.04, 0.12) * kBox;
+                const inksynth::Point h{p.x + static_cast<float>(len * std::cos(a)),
+                                        p.y + static_cast<float>(len * std::sin(a))};
+                const inksynth::Point m{(p.x + h.x) / 2, (p.y + h.y) / 2};
+                if (end == 0)
+                    s.insert(s.begin(), {h, m});
+                else
+                    s.insert(s.end(), {m, h});
+            }
+        }
+    }
 
     // Stroke order and direction.
     if (limits.allowReorder) {
@@ -175,7 +235,9 @@ std::vector<int16_t> Augment(const Drawing &clean, const WriterStyle &style,
     for (const inksynth::Stroke &s : strokes)
         travel += inksynth::PathLength(s);
     pen.penStep = std::max(static_cast<float>(style.stepPx), travel * pen.xHeight / 450);
-    return inksynth::ToRawStrokes(inksynth::ApplyPen(std::move(ink), pen, rng));
+    inksynth::PenPaths written = inksynth::ApplyPen(std::move(ink), pen, rng);
+    Staircase(&written, static_cast<float>(style.stairStep));
+    return inksynth::ToRawStrokes(written);
 }
 
 }  // namespace chartrain

@@ -7,6 +7,7 @@
 
 #include "inksynth/Hand.h"
 #include "inksynth/OutlineFace.h"
+#include "inksynth/SvgFace.h"
 #include "inksynth/TextComposer.h"
 
 namespace inksynth {
@@ -57,6 +58,20 @@ constexpr FaceSource kOutlineFaces[] = {
     {"bwmentor", "opentype/bwht/BecauseWeMentor-Regular.otf", false, true},
 };
 
+// Single-line SVG fonts of Debian's inkscape (OFL), drawn from handwriting and lettering: the
+// pen paths themselves, no thinning.
+constexpr FaceSource kSvgFaces[] = {
+    {"ems-tech", "EMSTech.svg", false},
+    {"ems-allure", "EMSAllure.svg", false},
+    {"ems-felix", "EMSFelix.svg", false},
+    {"ems-elfin", "EMSElfin.svg", false},
+    {"ems-nixish", "EMSNixish.svg", false},
+    {"ems-nixish-italic", "EMSNixishItalic.svg", false},
+    {"ems-osmotron", "EMSOsmotron.svg", false},
+    {"ems-readability", "EMSReadability.svg", false},
+    {"ems-readability-italic", "EMSReadabilityItalic.svg", false},
+};
+
 // Rendering size of outline glyphs: fine enough for the thinning to keep thin strokes whole.
 constexpr int kOutlinePixels = 72;
 
@@ -88,6 +103,8 @@ std::vector<std::string> FaceLibrary::KnownNames() const {
     for (const FaceSource &f : kHersheyFaces)
         names.push_back(f.name);
     for (const FaceSource &f : kOutlineFaces)
+        names.push_back(f.name);
+    for (const FaceSource &f : kSvgFaces)
         names.push_back(f.name);
     for (const HandFont &f : HandFonts())
         names.push_back(f.name);
@@ -123,6 +140,16 @@ const StrokeFace *FaceLibrary::Get(const std::string &name, std::string *error) 
     for (const FaceSource &src : kOutlineFaces)
         if (name == src.name)
             return LoadOutline(name, fontsDir_ + "/" + src.file, src.capitalsOnly, error);
+    for (const FaceSource &src : kSvgFaces) {
+        if (name != src.name)
+            continue;
+        auto face = LoadSvgFace(svgFontsDir_ + "/" + src.file, error);
+        if (!face)
+            return nullptr;
+        face->name = name;
+        faces_.push_back(std::make_unique<StrokeFace>(std::move(*face)));
+        return faces_.back().get();
+    }
     for (const HandFont &f : HandFonts())
         if (name == f.name)
             return LoadOutline(name, handFontsDir_ + "/" + name + ".woff", f.capitalsOnly, error);

@@ -20,16 +20,20 @@ namespace inksynth {
 // letters written one by one, "cursive" the same letters joined) found in `hersheyDir`,
 // handwriting outline fonts of Debian's packages ("dkg", "rufscript", "comicneue", ...) under
 // `fontsDir`, and the npm registry's handwriting faces that tools/inksynth/fetch-handfonts.sh
-// put into `handFontsDir` (named in its handfonts.txt). Each sample's writer forms letters
-// mostly as one face does, some as others (see Hand).
+// put into `handFontsDir` (named in its handfonts.txt), and the single-line EMS faces of
+// Debian's inkscape ("ems-tech", "ems-allure", ...: SVG fonts, true pen paths) in `svgFontsDir`.
+// Each sample's writer forms letters mostly as one face does, some as others (see Hand).
 class FaceLibrary {
   public:
     static constexpr const char *kHandFontsDir = "build/handfonts";
+    static constexpr const char *kSvgFontsDir = "/usr/share/inkscape/extensions/svg_fonts";
     explicit FaceLibrary(std::string hersheyDir, std::string handFontsDir = kHandFontsDir,
-                         std::string fontsDir = "/usr/share/fonts")
+                         std::string fontsDir = "/usr/share/fonts",
+                         std::string svgFontsDir = kSvgFontsDir)
         : hersheyDir_(std::move(hersheyDir)),
           handFontsDir_(std::move(handFontsDir)),
-          fontsDir_(std::move(fontsDir)) {}
+          fontsDir_(std::move(fontsDir)),
+          svgFontsDir_(std::move(svgFontsDir)) {}
     // Loads (once) and returns the face; null with `error` set when it cannot be had.
     const StrokeFace *Get(const std::string &name, std::string *error);
     // The built-in names, then those of handFontsDir's list (none when it has no list).
@@ -44,7 +48,7 @@ class FaceLibrary {
     std::vector<HandFont> HandFonts() const;
     const StrokeFace *LoadOutline(const std::string &name, const std::string &path,
                                   bool capitalsOnly, std::string *error);
-    std::string hersheyDir_, handFontsDir_, fontsDir_;
+    std::string hersheyDir_, handFontsDir_, fontsDir_, svgFontsDir_;
     std::vector<std::unique_ptr<StrokeFace>> faces_;
 };
 
