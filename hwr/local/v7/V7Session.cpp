@@ -49,18 +49,24 @@ size_t SessionBytes(const iWFS_Engine *e) {
            2 * SearchBytes(WordBeam(e), kMaxResultChars) + WordPassBytes(e);
 }
 
+// What frame t of the current line offers: every label above 0.1, or, when none is (a frame
+// the network is unsure of, as it often is on writing unlike its training), its most likely
+// label alone, so that no frame can stop every path and leave real writing without a result.
+int FrameOffer(const iWFS_Session *s, int t, uint16_t *chars, uint16_t *costs, int capacity) {
+    const int n = v7::FrameCandidates(s->network, t, s->allowed, chars, costs, capacity);
+    return n ? n : v7::BestFrameCandidate(s->network, t, s->allowed, chars, costs, capacity);
+}
+
 // Candidates of the character pass: the current line's output frame, read once for all the
 // paths of a step.
 int CharSource(void *context, int, int, uint16_t, int spanStart, int, uint16_t *chars,
                uint16_t *costs, int capacity) {
     auto *s = static_cast<iWFS_Session *>(context);
     if (capacity > static_cast<int>(kSearchCapacity))
-        return v7::FrameCandidates(s->network, spanStart - s->earlierFrames, s->allowed, chars,
-                                   costs, capacity);
+        return FrameOffer(s, spanStart - s->earlierFrames, chars, costs, capacity);
     if (spanStart != s->candidateSpan || capacity != s->candidateCapacity) {
-        s->candidateCount =
-            v7::FrameCandidates(s->network, spanStart - s->earlierFrames, s->allowed,
-                                s->candidateChars, s->candidateCosts, capacity);
+        s->candidateCount = FrameOffer(s, spanStart - s->earlierFrames, s->candidateChars,
+                                       s->candidateCosts, capacity);
         s->candidateSpan = spanStart;
         s->candidateCapacity = capacity;
     }
@@ -139,18 +145,42 @@ int WordPassSlot(iWFS_Session *s, int m) {
     return s->wordPassCount++;
 }
 
+// Runs the word pass of one slot on word searcher `searcher` (0 or 1).
+void RunWordPass(iWFS_Session *s, int searcher, WordPassMemo &w) {
+    v7::LatticeSearch *search = searcher == 0 ? s->wordSearch : s->wordSearch2;
+    s->wordInput[searcher] = &w;
+    w.found = search->Run(w.inputLength, 0) != 0;
+    w.score = 0;
+    w.textLength = w.found ? search->PathText(0, true, s->wideText, !s->wideText, w.text,
+                                              v7::NBestList::kMaxText, &w.score, nullptr)
+                           : 0;
+}
+
 // Runs the word passes of slots first, first + 2, ... on word searcher `searcher` (0 or 1).
 void RunWordPasses(iWFS_Session *s, int searcher, int first) {
-    v7::LatticeSearch *search = searcher == 0 ? s->wordSearch : s->wordSearch2;
-    for (int i = first; i < s->wordPassCount; i += 2) {
-        WordPassMemo &w = s->wordPasses[i];
-        s->wordInput[searcher] = &w;
-        w.found = search->Run(w.inputLength, 0) != 0;
-        w.score = 0;
-        w.textLength = w.found ? search->PathText(0, true, s->wideText, !s->wideText, w.text,
-                                                  v7::NBestList::kMaxText, &w.score, nullptr)
-                               : 0;
-    }
+    for (int i = first; i < s->wordPassCount; i += 2)
+        RunWordPass(s, searcher, s->wordPasses[i]);
+}
+
+// The word pass keeps a few paths, and a string the word list cannot cover (a word it lacks, a
+// misread letter in a long line) can lead every one of them into a dead end: such a string is
+// read again with unknown words allowed to end anywhere, which always gives a path unless the
+// session's own limits and lists refuse the string. False when the searcher refuses the
+// configuration.
+bool RetryWithUnknownWords(iWFS_Session *s) {
+    bool any = false;
+    for (int i = 0; i < s->wordPassCount && !any; ++i)
+        any = !s->wordPasses[i].found;
+    if (!any || !s->wordConfig.wordModel)
+        return true;
+    v7::LatticeSearchConfig open = s->wordConfig;
+    open.openVocabulary = true;
+    if (!s->wordSearch->Update(open))
+        return false;
+    for (int i = 0; i < s->wordPassCount; ++i)
+        if (!s->wordPasses[i].found)
+            RunWordPass(s, 0, s->wordPasses[i]);
+    return s->wordSearch->Update(s->wordConfig);
 }
 
 // Every kept word pass, half of them on the second thread when there are several: the two
@@ -500,6 +530,8 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         s->pathWordPass[p] = m == 0 ? -1 : WordPassSlot(s, m);
     }
     RunAllWordPasses(s);
+    if (!RetryWithUnknownWords(s))
+        return kWfsInternal;
     for (int p = 0; p < paths; ++p) {
         if (s->pathWordPass[p] < 0)
             continue;

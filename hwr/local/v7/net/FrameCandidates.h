@@ -17,4 +17,13 @@ int FrameCandidates(const float *probs, int frames, int t, const uint8_t *allowe
 int FrameCandidates(const Network *network, int t, const uint8_t *allowed, uint16_t *chars,
                     uint16_t *costs, int capacity);
 
+// The one most likely output of frame t that the allowed table lets through (the blank and "*"
+// always do), as FrameCandidates writes it, whatever its probability: what a frame offers when
+// no output passes 0.1, so that an uncertain frame cannot stop every path. Returns 1, or 0
+// when t is past the last frame or capacity is below 1.
+int BestFrameCandidate(const float *probs, int frames, int t, const uint8_t *allowed,
+                       uint16_t *chars, uint16_t *costs, int capacity);
+int BestFrameCandidate(const Network *network, int t, const uint8_t *allowed, uint16_t *chars,
+                       uint16_t *costs, int capacity);
+
 }  // namespace v7

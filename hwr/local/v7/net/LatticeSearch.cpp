@@ -279,9 +279,9 @@ void LatticeSearch::Extend(int pathIndex, uint16_t c, uint16_t q, int span) {
         const bool prefix = !isFiller && model->words().IsPrefix(word_, n);
         const bool word = isFiller || model->words().IsWord(word_, n);
         if (!prefix && !word) {
-            proposeEnd = n == 1;
+            proposeEnd = n == 1 || config_.openVocabulary;
         } else if (last) {
-            proposeEnd = word || n == 1;
+            proposeEnd = word || n == 1 || config_.openVocabulary;
         } else {
             proposeContinue = prefix;
             proposeEnd = word;

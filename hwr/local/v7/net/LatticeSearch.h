@@ -43,6 +43,11 @@ struct LatticeSearchConfig {
     const WordList *forbiddenList = nullptr;
     AcceptFunction accept = nullptr;
     void *acceptContext = nullptr;
+    // With a word model: a current word that is neither a word nor a prefix of one ends there
+    // as an unknown word (and so does one that is only a prefix at the last position) instead
+    // of leaving the beam, so that every path always has a way on and a string the word list
+    // cannot cover still gets a path (the engine's second try for such strings).
+    bool openVocabulary = false;
 };
 
 class LatticeSearch {
