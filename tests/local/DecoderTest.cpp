@@ -63,6 +63,47 @@ TEST(FrameCandidates, OffersLabelsAboveOneTenthInLabelOrder) {
     EXPECT_EQ(FrameCandidates(p.data(), 2, 2, nullptr, chars, costs, 54), 0);
 }
 
+// A frame the network is unsure of (no label above 0.1) still offers its most likely label that
+// the allowed table lets through, so that it cannot stop every path of the character pass.
+TEST(FrameCandidates, UnsureFrameOffersItsMostLikelyAllowedLabel) {
+    std::vector<std::pair<char, float>> flat;
+    for (char c = 'a'; c <= 'z'; ++c)
+        flat.push_back({c, 0.03f});
+    flat.push_back({'e', 0.09f});
+    flat.push_back({'o', 0.08f});
+    flat.push_back({' ', 0.05f});
+    const std::vector<float> p = Frames({flat, {{'A', 0.6f}, {' ', 0.4f}}});
+    uint16_t chars[54], costs[54];
+    ASSERT_EQ(FrameCandidates(p.data(), 2, 0, nullptr, chars, costs, 54), 0);
+    struct Row {
+        const char *what;
+        const char *allowedLetters;  // null: no table
+        char16_t want;
+        float p;
+    } rows[] = {
+        {"no table", nullptr, u'e', 0.09f},
+        {"e left out", "abcdfghijklmnopqrstuvwxyz", u'o', 0.08f},
+        {"only capitals", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", u' ', 0.05f},
+    };
+    for (const Row &r : rows) {
+        uint8_t allowed[256] = {};
+        for (const char *c = r.allowedLetters; c && *c; ++c)
+            allowed[static_cast<uint8_t>(*c)] = 1;
+        ASSERT_EQ(BestFrameCandidate(p.data(), 2, 0, r.allowedLetters ? allowed : nullptr, chars,
+                                     costs, 54),
+                  1)
+            << r.what;
+        EXPECT_EQ(chars[0], r.want) << r.what;
+        EXPECT_EQ(costs[0], static_cast<uint16_t>((1.0 - static_cast<double>(r.p)) * 65535.0))
+            << r.what;
+    }
+    // A sure frame's best is what FrameCandidates offers first; past the end, nothing.
+    ASSERT_EQ(BestFrameCandidate(p.data(), 2, 1, nullptr, chars, costs, 54), 1);
+    EXPECT_EQ(chars[0], u'A');
+    EXPECT_EQ(BestFrameCandidate(p.data(), 2, 2, nullptr, chars, costs, 54), 0);
+    EXPECT_EQ(BestFrameCandidate(p.data(), 2, 0, nullptr, chars, costs, 0), 0);
+}
+
 TEST(CollapseLabels, MergesRepeatsNotSeparatedBySpaces) {
     struct Row {
         std::u16string in;
@@ -424,6 +465,42 @@ TEST(LatticeSearch, AcceptanceListsAndLimits) {
         const int n = s.search->Run(3, 0);
         EXPECT_EQ(n > 0 ? s.Text(0, true) : u"", r.want) << r.what;
     }
+}
+
+// A word list without single letters leaves a string it cannot cover without any path: every
+// path ends in a word that is neither a word nor a prefix. With unknown words allowed to end
+// anywhere the string keeps every character, its known words still found.
+TEST(LatticeSearch, UnknownWordsGiveAPathWhereTheWordListHasNone) {
+    SmallModel m({"cat", "car", "cart"}, {10, 20, 30});
+    struct Row {
+        const char16_t *input;
+        std::u16string strict;  // empty: no path
+        std::u16string open;
+    } rows[] = {
+        {u"catcar", u"cat car", u"cat car"},
+        {u"cxt", u"", u"cx t"},
+        {u"caxcat", u"", u"cax cat"},
+    };
+    for (const Row &r : rows) {
+        const std::u16string in = r.input;
+        StringSource src{in, std::vector<uint16_t>(in.size(), 800)};
+        for (bool open : {false, true}) {
+            LatticeSearchConfig c = WordPass(&src, &m.model);
+            c.openVocabulary = open;
+            Searcher s(c);
+            ASSERT_TRUE(s.search);
+            const int n = s.search->Run(static_cast<int>(in.size()), 0);
+            EXPECT_EQ(n > 0 ? s.Text(0, true) : u"", open ? r.open : r.strict)
+                << std::string(in.begin(), in.end()) << (open ? " open" : " strict");
+        }
+    }
+    // The session's limits still hold.
+    StringSource src{u"cxt", std::vector<uint16_t>(3, 800)};
+    LatticeSearchConfig c = WordPass(&src, &m.model);
+    c.openVocabulary = true;
+    c.maxChars = 2;
+    Searcher s(c);
+    EXPECT_EQ(s.search->Run(3, 0), 0);
 }
 
 TEST(LatticeSearch, WithoutAWordModelKeepsEveryCharacter) {

@@ -2,6 +2,7 @@
 // libvra_hwr_local_recog.so with the shipped V7 resources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -227,6 +228,29 @@ TEST_F(LocalPlugin, LargestRealWritingsAreRecognisedWhole) {
         EXPECT_EQ(got, Lines(std::string(page) + ".txt")) << page;
     }
     EXPECT_FALSE(sys.LogContains("Writing refused"));
+    EXPECT_EQ(vra_hwr_session_stop(id), 0);
+}
+
+// The densest page measured (48,829 frames, 619 characters of chancery at 13.8 px) used to
+// end in 304: the word pass keeps 16 paths, and on a page this long every one of them ran into
+// a word the list lacks. Real writing always gets its best path now, the whole page of it.
+TEST_F(LocalPlugin, PageWhoseWordPassRanIntoDeadEndsGetsItsBestPath) {
+    uint32_t id = 0;
+    ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &id), 0);
+    const std::vector<int16_t> strokes = InkFile("fill-s4-001116.raw");
+    ASSERT_GT(strokes.size(), 10000u);
+    HwrRecogResult result{};
+    ASSERT_EQ(vra_hwr_recog(id, strokes.data(), static_cast<uint32_t>(strokes.size() * 2),
+                            "candnum=5", &result),
+              0);
+    ASSERT_GE(result.count, 1u);
+    for (uint32_t i = 0; i < result.count; ++i) {
+        const std::string text = result.items[i].text;
+        EXPECT_GT(text.size(), 400u) << i;
+        EXPECT_GT(std::count(text.begin(), text.end(), ' '), 40) << i;
+    }
+    vra_hwr_free_recog_result(&result);
+    EXPECT_FALSE(sys.LogContains("Empty result"));
     EXPECT_EQ(vra_hwr_session_stop(id), 0);
 }
 

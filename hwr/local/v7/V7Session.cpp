@@ -163,15 +163,17 @@ void RunWordPasses(iWFS_Session *s, int searcher, int first) {
 }
 
 // The word pass keeps a few paths, and a string the word list cannot cover (a word it lacks, a
-// misread letter in a long line) can lead every one of them into a dead end: such a string is
-// read again with unknown words allowed to end anywhere, which always gives a path unless the
-// session's own limits and lists refuse the string. False when the searcher refuses the
-// configuration.
+// misread letter in a long line) can lead every one of them into a dead end. When that befalls
+// every string of the beam, they are read again with unknown words allowed to end anywhere,
+// which always gives a path unless the session's own limits and lists refuse the string.
+// Only then: an unknown word costs less than a rare word split into known ones, and a string
+// read so would outrank better readings of the same writing. False when the searcher refuses
+// the configuration.
 bool RetryWithUnknownWords(iWFS_Session *s) {
-    bool any = false;
-    for (int i = 0; i < s->wordPassCount && !any; ++i)
-        any = !s->wordPasses[i].found;
-    if (!any || !s->wordConfig.wordModel)
+    for (int i = 0; i < s->wordPassCount; ++i)
+        if (s->wordPasses[i].found)
+            return true;
+    if (!s->wordConfig.wordModel)
         return true;
     v7::LatticeSearchConfig open = s->wordConfig;
     open.openVocabulary = true;
