@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameCandidates.h"
 #include "LargeInk.h"
 #include "Network.h"
 #include "ResourceBuilder.h"
@@ -348,6 +349,66 @@ TEST(V7Engine, WritingOverTheFrameBudgetIsRefusedBeforeTheNetworkRuns) {
     ASSERT_EQ(iWFS_Session_GetWritingFrames(s.session, &frames), 0);
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(iWFS_Session_GetWritingFrames(nullptr, &frames), kWfsBadArgument);
+}
+
+// The random network's weights with the output layer changed by `change`.
+Bytes MainResourceWith(void (*change)(std::vector<float> *)) {
+    std::vector<float> w = v7res::RandomWeightSection(7);
+    change(&w);
+    return v7res::BuildMainResource(v7res::MainSettings{}, w);
+}
+
+// A network unsure of every frame (every label near 1/54, none above 0.1) used to stop the
+// character pass at the first frame: nothing recognised. Each frame now offers its likeliest
+// label, and the writing gets its best path.
+TEST(V7Engine, NetworkUnsureOfEveryFrameStillGivesItsBestPath) {
+    const Bytes main = MainResourceWith([](std::vector<float> *w) {
+        v7res::ScaleOutputLayer(w, 0.02f);
+    });
+    Engine e(main, &AdditionalResource());
+    ASSERT_EQ(e.code, 0);
+    Session s(e.engine);
+    ASSERT_EQ(s.code, 0);
+    ASSERT_EQ(s.Recognize(SyntheticLine(6, 4, 3)), 0);
+    int frames = 0;
+    v7::OutputProbabilities(s.session->network, &frames);
+    ASSERT_GT(frames, 0);
+    for (int t = 0; t < frames; ++t) {
+        uint16_t chars[54], costs[54];
+        ASSERT_EQ(v7::FrameCandidates(s.session->network, t, nullptr, chars, costs, 54), 0) << t;
+    }
+    ASSERT_FALSE(s.results.empty());
+    EXPECT_FALSE(s.results[0].empty());
+}
+
+// A network that sees only blanks leaves every character path empty; the ink still gets an
+// answer, the letter the network found likeliest in any frame.
+TEST(V7Engine, BlanksOnlyWritingAnswersItsLikeliestLetter) {
+    const Bytes main = MainResourceWith([](std::vector<float> *w) {
+        for (int i = 0, at = 0; i < v7::kWeightTableSize; at += v7::kWeightTable[i].count, ++i)
+            if (!std::strcmp(v7::kWeightTable[i].name, "weightContainer_bias_to_output_weights"))
+                (*w)[at + v7::kBlankIndex] += 40;
+    });
+    Engine e(main, &AdditionalResource());
+    ASSERT_EQ(e.code, 0);
+    Session s(e.engine);
+    ASSERT_EQ(s.code, 0);
+    ASSERT_EQ(s.Recognize(SyntheticLine(3, 2)), 0);
+    int frames = 0;
+    const float *p = v7::OutputProbabilities(s.session->network, &frames);
+    int best = -1;
+    for (int t = 0; t < frames; ++t)
+        for (int k = 1; k < v7::kBlankIndex; ++k) {  // 0 is "*", which reads as a blank
+            ASSERT_LT(p[t * v7::kOutputSize + k], 0.1f);
+            if (best < 0 || p[t * v7::kOutputSize + k] > p[best])
+                best = t * v7::kOutputSize + k;
+        }
+    ASSERT_EQ(s.results.size(), 1u);
+    EXPECT_EQ(s.results[0], std::u16string(1, v7::LabelText(best % v7::kOutputSize)[0]));
+    // Limits that a single letter cannot meet still leave nothing.
+    ASSERT_EQ(s.Set(kWfsMinChars, 2), 0);
+    EXPECT_EQ(s.Recognize(SyntheticLine(3, 2)), kWfsNothingRecognised);
+    EXPECT_TRUE(s.results.empty());
 }
 
 }  // namespace

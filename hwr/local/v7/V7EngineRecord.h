@@ -123,6 +123,10 @@ struct iWFS_Session {
     int wordPassCount;         // kept in this recognition
     int32_t *pathWordPass;     // per path of the character beam: its word pass, -1 none
     bool wideText;             // the word passes' texts in wide forms
+    // The likeliest allowed letter of any output frame of this recognition, and its
+    // probability: the answer when the network sees nothing but blanks in the ink.
+    uint16_t likeliestLetter;
+    float likeliestLetterProbability;
     // The session's second thread: the network's backward layers and half of the word passes.
     // The network is freed before the session record is destroyed, so the thread outlives
     // every run that uses it.

@@ -7,9 +7,11 @@
 #include "CollapseLabels.h"
 #include "FrameCandidates.h"
 #include "hwrbase/LittleEndian.h"
+#include "NetworkDescription.h"
 #include "SectionedResource.h"
 #include "V7EngineRecord.h"
 #include "WeightTable.h"
+#include "WidthPairs.h"
 
 namespace {
 
@@ -198,6 +200,35 @@ void RunAllWordPasses(iWFS_Session *s) {
     RunWordPasses(s, 0, 0);
     if (!s->helper.Finish())
         RunWordPasses(s, 0, 1);
+}
+
+// Keeps the likeliest allowed letter of the network's last run in the session.
+void NoteLikeliestLetter(iWFS_Session *s) {
+    int frames = 0;
+    const float *p = v7::OutputProbabilities(s->network, &frames);
+    for (int t = 0; p && t < frames; ++t, p += v7::kOutputSize)
+        for (int k = 0; k < v7::kOutputSize; ++k) {
+            const char first = v7::LabelText(k)[0];
+            if (k == v7::kBlankIndex || first == '*' || !s->allowed[static_cast<uint8_t>(first)])
+                continue;
+            if (p[k] > s->likeliestLetterProbability) {
+                s->likeliestLetterProbability = p[k];
+                s->likeliestLetter = static_cast<uint8_t>(first);
+            }
+        }
+}
+
+// When every path of the character beam is blanks alone, the writing still holds ink: its
+// answer is the one letter the network found likeliest anywhere in it, unless the session's
+// limits or lists would refuse a single letter anyway.
+bool AddLikeliestLetter(iWFS_Session *s) {
+    const v7::LatticeSearchConfig &c = s->wordConfig;
+    if (s->wordPassCount > 0 || !s->likeliestLetter || s->minChars > 1 || c.allowedWords ||
+        c.excludedWords || c.requiredList || c.forbiddenList)
+        return true;
+    uint16_t text = s->wideText ? v7::ToWide(s->likeliestLetter) : s->likeliestLetter;
+    const auto cost = static_cast<uint32_t>((1.0 - s->likeliestLetterProbability) * 65535.0);
+    return s->nbest.Add(&text, 1, cost);
 }
 
 int32_t ReadInt(const void *value) {
@@ -497,6 +528,8 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         return kWfsTooLarge;
     // Character pass, line after line over one growing lattice.
     int total = 0;
+    s->likeliestLetter = 0;
+    s->likeliestLetterProbability = 0;
     for (int line = 0; line < s->ink->segmentCount(); ++line) {
         if (int code = s->ink->BuildFrames(line))
             return code;
@@ -510,6 +543,7 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
                                               sizeof(v7::FeatureFrame) / sizeof(float));
         if (out <= 0)
             return kWfsInternal;
+        NoteLikeliestLetter(s);
         s->earlierFrames = total;
         s->candidateSpan = -1;
         total += out;
@@ -541,6 +575,8 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         if (w.found && !s->nbest.Add(w.text, w.textLength, w.score))
             return kWfsInternal;
     }
+    if (s->nbest.count() == 0 && !AddLikeliestLetter(s))
+        return kWfsInternal;
     if (s->nbest.count() == 0)
         return kWfsNothingRecognised;
     const int n = std::min(s->candidates, s->nbest.count());
