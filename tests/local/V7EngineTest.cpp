@@ -411,6 +411,23 @@ TEST(V7Engine, BlanksOnlyWritingAnswersItsLikeliestLetter) {
     EXPECT_TRUE(s.results.empty());
 }
 
+// A single-character session refuses every string of more than one character; a writing the
+// network reads as several used to get nothing. It gets the likeliest letter.
+TEST(V7Engine, SingleCharacterSessionAnswersOneLetterForAWritingReadAsSeveral) {
+    Engine e(MainResource(), &AdditionalResource());
+    ASSERT_EQ(e.code, 0);
+    Session s(e.engine);
+    ASSERT_EQ(s.code, 0);
+    const std::vector<int32_t> ink = SyntheticLine(6, 4, 3);
+    ASSERT_EQ(s.Recognize(ink), 0);
+    for (const std::u16string &r : s.results)
+        ASSERT_GT(r.size(), 1u);
+    ASSERT_EQ(s.Set(kWfsSplitMode, 0), 0);
+    ASSERT_EQ(s.Recognize(ink), 0);
+    ASSERT_EQ(s.results.size(), 1u);
+    EXPECT_EQ(s.results[0].size(), 1u);
+}
+
 }  // namespace
 
 // The resource tool's output scale runs the softmax at a higher temperature: each frame's most

@@ -218,12 +218,13 @@ void NoteLikeliestLetter(iWFS_Session *s) {
         }
 }
 
-// When every path of the character beam is blanks alone, the writing still holds ink: its
-// answer is the one letter the network found likeliest anywhere in it, unless the session's
-// limits or lists would refuse a single letter anyway.
+// When no path gave a result (every path of the character beam is blanks alone, or the
+// session's limits refuse every string, as a single-character session does a writing read as
+// two), the writing still holds ink: its answer is the one letter the network found likeliest
+// anywhere in it, unless the session's limits or lists would refuse a single letter too.
 bool AddLikeliestLetter(iWFS_Session *s) {
     const v7::LatticeSearchConfig &c = s->wordConfig;
-    if (s->wordPassCount > 0 || !s->likeliestLetter || s->minChars > 1 || c.allowedWords ||
+    if (!s->likeliestLetter || s->minChars > 1 || c.allowedWords ||
         c.excludedWords || c.requiredList || c.forbiddenList)
         return true;
     uint16_t text = s->wideText ? v7::ToWide(s->likeliestLetter) : s->likeliestLetter;
