@@ -106,8 +106,8 @@ void NoteLikeliestLetter(iWFS_Session *s) {
 // anywhere in it, unless the session's limits or lists would refuse a single letter too.
 bool AddLikeliestLetter(iWFS_Session *s) {
     const v7::LatticeSearchConfig &c = s->wordConfig;
-    if (!s->likeliestLetter || s->minChars > 1 || c.allowedWords ||
-        c.excludedWords || c.requiredList || c.forbiddenList)
+    if (!s->likeliestLetter || s->minChars > 1 || c.allowedWords || c.excludedWords ||
+        c.requiredList || c.forbiddenList)
         return true;
     uint16_t text = s->wideText ? v7::ToWide(s->likeliestLetter) : s->likeliestLetter;
     const auto cost = static_cast<uint32_t>((1.0 - s->likeliestLetterProbability) * 65535.0);
