@@ -1,8 +1,8 @@
 #include "inksynth/StrokeFace.h"
 
+#include "hwrbase/FileContents.h"
+
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 namespace inksynth {
 
@@ -116,18 +116,22 @@ std::optional<StrokeFace> ParseHersheyFace(const std::string &text, std::string 
     return face;
 }
 
-std::optional<StrokeFace> LoadHersheyFace(const std::string &path, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+std::optional<StrokeFace> LoadFaceFile(const std::string &path, FaceParser parse,
+                                       std::string *error) {
+    std::string text, why;
+    if (!hwrbase::ReadFileContents(path, &text, &why)) {
         if (error)
-            *error = "cannot open " + path;
+            *error = why;
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto face = ParseHersheyFace(ss.str(), error);
+    auto face = parse(text, error);
     if (!face && error)
         *error = path + ": " + *error;
+    return face;
+}
+
+std::optional<StrokeFace> LoadHersheyFace(const std::string &path, std::string *error) {
+    auto face = LoadFaceFile(path, ParseHersheyFace, error);
     if (face) {
         std::string base = path.substr(path.find_last_of('/') + 1);
         face->name = base.substr(0, base.find('.'));

@@ -2,8 +2,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace inksynth {
 
@@ -188,18 +186,7 @@ std::optional<StrokeFace> ParseSvgFace(const std::string &text, std::string *err
 }
 
 std::optional<StrokeFace> LoadSvgFace(const std::string &path, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "cannot open " + path;
-        return std::nullopt;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto face = ParseSvgFace(ss.str(), error);
-    if (!face && error)
-        *error = path + ": " + *error;
-    return face;
+    return LoadFaceFile(path, ParseSvgFace, error);
 }
 
 }  // namespace inksynth

@@ -50,4 +50,10 @@ class StrokeFace {
 std::optional<StrokeFace> ParseHersheyFace(const std::string &text, std::string *error);
 std::optional<StrokeFace> LoadHersheyFace(const std::string &path, std::string *error);
 
+// Reads the face file at `path` whole and parses it with `parse`; an error names the file
+// ("cannot open PATH: reason", or "PATH: " and what the parser found).
+using FaceParser = std::optional<StrokeFace> (*)(const std::string &text, std::string *error);
+std::optional<StrokeFace> LoadFaceFile(const std::string &path, FaceParser parse,
+                                       std::string *error);
+
 }  // namespace inksynth
