@@ -4,8 +4,6 @@
 // whether the writing is closed with the end markers; the rest are 16-bit little-endian values
 // taken as (x, y) pairs, coordinates folded into 0..4095 unless bit 7 of byte 0 keeps them whole
 // (negative values always pass unchanged, markers included).
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,22 +11,14 @@
 #include <vector>
 
 #include "ConfigAssistant.h"
+#include "LocalPluginEntries.h"
 #include "PluginContract.h"
 #include "vra_hwr.h"
 #include "vra_sys.h"
 
 namespace {
 
-struct Plugin {
-    VraHwrInitFunc init = nullptr;
-    VraHwrStartSessionFunc start = nullptr;
-    VraHwrRecogFunc recog = nullptr;
-    VraHwrFreeRecogResultFunc free = nullptr;
-    VraHwrStopSessionFunc stop = nullptr;
-    uint32_t sessions[3] = {};
-};
-
-Plugin *plugin = nullptr;
+fuzzlocal::LocalPlugin *plugin = nullptr;
 
 const char *const kSessions[3] = {
     "capkey=hwr.local.letter",
@@ -48,51 +38,11 @@ const char *const kCalls[] = {
     "candnum=-5",
 };
 
-template <typename F>
-F Lookup(void *lib, const char *name) {
-    void *f = dlsym(lib, name);
-    if (!f) {
-        std::fprintf(stderr, "letter_recog_fuzzer: %s missing\n", name);
-        std::abort();
-    }
-    return reinterpret_cast<F>(f);
-}
-
-qvcommon::ConfigAssistant Parse(const char *text) {
-    qvcommon::ConfigAssistant c;
-    c.ParseConfig(text);
-    return c;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     VRA_Init("loglevel=0,history=no");
-    void *lib = dlopen(QV_LOCAL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "letter_recog_fuzzer: %s\n", dlerror());
-        std::abort();
-    }
-    plugin = new Plugin;
-    plugin->init = Lookup<VraHwrInitFunc>(lib, "VraHwrInit");
-    plugin->start = Lookup<VraHwrStartSessionFunc>(lib, "VraHwrStartSession");
-    plugin->recog = Lookup<VraHwrRecogFunc>(lib, "VraHwrRecog");
-    plugin->free = Lookup<VraHwrFreeRecogResultFunc>(lib, "VraHwrFreeRecogResult");
-    plugin->stop = Lookup<VraHwrStopSessionFunc>(lib, "VraHwrStopSession");
-    const qvcommon::ConfigAssistant init = Parse("datapath=" QV_SHIPPED_DATA_DIR);
-    plugin->init(&init);
-    for (int i = 0; i < 3; ++i) {
-        const qvcommon::ConfigAssistant config = Parse(kSessions[i]);
-        if (plugin->start(&config, &plugin->sessions[i]) != 0) {
-            std::fprintf(stderr, "letter_recog_fuzzer: %s does not start\n", kSessions[i]);
-            std::abort();
-        }
-    }
-    // The sessions end before the plug-in's own tables go, so nothing is left behind.
-    std::atexit([] {
-        for (uint32_t &session : plugin->sessions)
-            plugin->stop(&session);
-    });
+    plugin = fuzzlocal::LoadLocalPlugin("letter_recog_fuzzer", kSessions);
     return 0;
 }
 
@@ -111,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         strokes.insert(strokes.end(),
                        {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
     const size_t callIndex = (mode >> 2) % (sizeof kCalls / sizeof kCalls[0]);
-    const qvcommon::ConfigAssistant call = Parse(kCalls[callIndex]);
+    const qvcommon::ConfigAssistant call = fuzzlocal::Parse(kCalls[callIndex]);
     // Eight slanted passes over the 3,849 Chinese classes are too slow for a fuzzer: the
     // rotations run on the small dictionaries.
     size_t pick = (mode & 3) % 3;

@@ -6,8 +6,6 @@
 // session gets the first half without the writing's end, then the rest with it, as a growing
 // writing arrives. Writings are kept to 96 pairs: every stroke may start a character that the
 // character engine reads over thousands of classes.
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,22 +13,14 @@
 #include <vector>
 
 #include "ConfigAssistant.h"
+#include "LocalPluginEntries.h"
 #include "PluginContract.h"
 #include "vra_hwr.h"
 #include "vra_sys.h"
 
 namespace {
 
-struct Plugin {
-    VraHwrInitFunc init = nullptr;
-    VraHwrStartSessionFunc start = nullptr;
-    VraHwrRecogFunc recog = nullptr;
-    VraHwrFreeRecogResultFunc free = nullptr;
-    VraHwrStopSessionFunc stop = nullptr;
-    uint32_t sessions[3] = {};
-};
-
-Plugin *plugin = nullptr;
+fuzzlocal::LocalPlugin *plugin = nullptr;
 
 const char *const kSessions[3] = {
     "capkey=hwr.local.freestylus,resPrefix=zh_",
@@ -52,22 +42,6 @@ const char *const kCalls[] = {
 
 constexpr size_t kMaxValues = 192;
 
-template <typename F>
-F Lookup(void *lib, const char *name) {
-    void *f = dlsym(lib, name);
-    if (!f) {
-        std::fprintf(stderr, "local_freestylus_fuzzer: %s missing\n", name);
-        std::abort();
-    }
-    return reinterpret_cast<F>(f);
-}
-
-qvcommon::ConfigAssistant Parse(const char *text) {
-    qvcommon::ConfigAssistant c;
-    c.ParseConfig(text);
-    return c;
-}
-
 void Recog(uint32_t session, const qvcommon::ConfigAssistant &call, const int16_t *strokes,
            size_t values) {
     HwrRecogResult result{};
@@ -84,30 +58,7 @@ void Recog(uint32_t session, const qvcommon::ConfigAssistant &call, const int16_
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     VRA_Init("loglevel=0,history=no");
-    void *lib = dlopen(QV_LOCAL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "local_freestylus_fuzzer: %s\n", dlerror());
-        std::abort();
-    }
-    plugin = new Plugin;
-    plugin->init = Lookup<VraHwrInitFunc>(lib, "VraHwrInit");
-    plugin->start = Lookup<VraHwrStartSessionFunc>(lib, "VraHwrStartSession");
-    plugin->recog = Lookup<VraHwrRecogFunc>(lib, "VraHwrRecog");
-    plugin->free = Lookup<VraHwrFreeRecogResultFunc>(lib, "VraHwrFreeRecogResult");
-    plugin->stop = Lookup<VraHwrStopSessionFunc>(lib, "VraHwrStopSession");
-    const qvcommon::ConfigAssistant init = Parse("datapath=" QV_SHIPPED_DATA_DIR);
-    plugin->init(&init);
-    for (int i = 0; i < 3; ++i) {
-        const qvcommon::ConfigAssistant config = Parse(kSessions[i]);
-        if (plugin->start(&config, &plugin->sessions[i]) != 0) {
-            std::fprintf(stderr, "local_freestylus_fuzzer: %s does not start\n", kSessions[i]);
-            std::abort();
-        }
-    }
-    std::atexit([] {
-        for (uint32_t &session : plugin->sessions)
-            plugin->stop(&session);
-    });
+    plugin = fuzzlocal::LoadLocalPlugin("local_freestylus_fuzzer", kSessions);
     return 0;
 }
 
@@ -123,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const int pick = (mode & 3) % 3;
     const qvcommon::ConfigAssistant call =
-        Parse(kCalls[(mode >> 2) % (sizeof kCalls / sizeof kCalls[0])]);
+        fuzzlocal::Parse(kCalls[(mode >> 2) % (sizeof kCalls / sizeof kCalls[0])]);
     const uint32_t session = plugin->sessions[pick];
     if (pick == kRealtime) {
         // The first half grows the writing; the rest closes it, so nothing is kept for the next
@@ -131,12 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const size_t half = (strokes.size() / 2) & ~size_t{1};
         strokes.insert(strokes.begin() + half, {HWR_MARK_X, HWR_STROKE_END_Y});
         Recog(session, call, strokes.data(), half + 2);
-        strokes.insert(strokes.end(), {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
+        strokes.insert(strokes.end(),
+                       {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
         Recog(session, call, strokes.data() + half + 2, strokes.size() - half - 2);
         return 0;
     }
     if (mode & 0x80)
-        strokes.insert(strokes.end(), {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
+        strokes.insert(strokes.end(),
+                       {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
     Recog(session, call, strokes.data(), strokes.size());
     return 0;
 }

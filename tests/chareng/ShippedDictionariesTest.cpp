@@ -49,4 +49,48 @@ TEST(ShippedDictionariesTest, RecogniseSimpleWriting) {
     }
 }
 
+// The gesture recogniser of the shipped dictionary: a rectangle or a triangle is one whichever
+// corner the pen starts at and whichever way it goes round, in one stroke or in several.
+TEST(ShippedDictionariesTest, ClosedGesturesFromAnyCornerInEitherDirection) {
+    std::vector<uint8_t> image = ReadResource("gesture.dic");
+    Engine e(image);
+    ASSERT_NE(e.h, nullptr);
+    e.Set(kCharParamRange, 0x80);
+    std::vector<uint16_t> gestureCodes(kCharSpecialCodes);
+    for (int i = 0; i < kCharSpecialCodes; ++i)
+        gestureCodes[i] = static_cast<uint16_t>(i + 1);
+    CharEngineSetParam(e.h, kCharParamSpecial, gestureCodes.data());
+    struct Shape {
+        uint16_t code;
+        std::vector<kit_test::Point> corners;
+    };
+    const Shape shapes[] = {
+        {39, {{20, 40}, {300, 40}, {300, 240}, {20, 240}}},
+        {38, {{160, 20}, {300, 260}, {20, 260}}},
+    };
+    for (const Shape &shape : shapes) {
+        const size_t n = shape.corners.size();
+        for (size_t start = 0; start < n; ++start) {
+            for (int way : {1, -1}) {
+                std::vector<kit_test::Point> round;
+                for (size_t k = 0; k <= n; ++k)
+                    round.push_back(
+                        shape.corners[(start + n + way * static_cast<int>(k % n) + n) % n]);
+                // One stroke, and the same sides with the pen lifted at every corner.
+                std::vector<std::vector<kit_test::Point>> sides;
+                for (size_t k = 0; k + 1 < round.size(); ++k)
+                    sides.push_back({round[k], round[k + 1]});
+                for (int lifted = 0; lifted < 2; ++lifted) {
+                    const auto r =
+                        e.Recog(lifted ? kit_test::Writing(sides) : kit_test::Writing({round}));
+                    ASSERT_FALSE(r.codes.empty());
+                    EXPECT_EQ(r.codes[0], shape.code)
+                        << "gesture " << shape.code << " from corner " << start << ", way " << way
+                        << (lifted ? ", a stroke a side" : ", one stroke");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -130,9 +130,10 @@ TEST(ScaleOut, TwoInstancesBehindHaproxyLoseNothingWhenOneIsKilled) {
                              ",appkey=" + cloudd_test::kAppKey + ",devkey=" + cloudd_test::kDevKey +
                              ",maxsessions=64,loglevel=1");
     ASSERT_EQ(vra_hwr_init(nullptr), 0);
-    std::atomic<int> done{0}, wrong{0}, confirmed{0};
+    std::atomic<int> done{0}, wrong{0}, confirmed{0}, cutConfirmations{0};
+    std::atomic<bool> killed{false};
     std::mutex mutex;
-    std::vector<std::string> failures;
+    std::vector<std::string> failures, cut;
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
@@ -146,7 +147,12 @@ TEST(ScaleOut, TwoInstancesBehindHaproxyLoseNothingWhenOneIsKilled) {
             for (int i = 0; i < kEach; ++i) {
                 const std::vector<std::string> got = Recognise(id, WritingOf(c, i), &code);
                 std::string failure;
-                if (code != 0) {
+                if (code == HWR_ERR_CONNECT && killed) {
+                    // A kill that comes while its instance sends an answer cuts that answer; the
+                    // balancer cannot send it again. One such request a client at the most.
+                    std::lock_guard<std::mutex> lock(mutex);
+                    cut.push_back("client " + std::to_string(c) + " request " + std::to_string(i));
+                } else if (code != 0) {
                     failure = "recognition " + std::to_string(code);
                 } else if (got != expected[{c, i}]) {
                     ++wrong;
@@ -154,10 +160,16 @@ TEST(ScaleOut, TwoInstancesBehindHaproxyLoseNothingWhenOneIsKilled) {
                 } else if (i % 4 == 0) {
                     HwrConfirmItem item{got.front().c_str()};
                     code = vra_hwr_confirm(id, &item);
-                    if (code == 0)
+                    if (code == 0) {
                         ++confirmed;
-                    else
+                    } else if (code == HWR_ERR_CONNECT && killed) {
+                        ++cutConfirmations;
+                        std::lock_guard<std::mutex> lock(mutex);
+                        cut.push_back("client " + std::to_string(c) + " confirmation " +
+                                      std::to_string(i));
+                    } else {
                         failure = "confirmation " + std::to_string(code);
+                    }
                 }
                 if (!failure.empty()) {
                     std::lock_guard<std::mutex> lock(mutex);
@@ -172,6 +184,7 @@ TEST(ScaleOut, TwoInstancesBehindHaproxyLoseNothingWhenOneIsKilled) {
     // One instance dies a third of the way through.
     while (done < kClients * kEach / 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    killed = true;
     b.Kill();
     const int atKill = done;
     for (std::thread &t : clients)
@@ -183,7 +196,9 @@ TEST(ScaleOut, TwoInstancesBehindHaproxyLoseNothingWhenOneIsKilled) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " failures, the first: "
                                   << (failures.empty() ? "" : failures.front()) << "\n"
                                   << proxy.Output();
-    EXPECT_EQ(confirmed.load(), kClients * kEach / 4);
+    EXPECT_LE(cut.size(), static_cast<size_t>(kClients))
+        << "more cut answers than requests in flight at the kill";
+    EXPECT_EQ(confirmed + cutConfirmations, kClients * kEach / 4);
     // Every confirmation is kept once.
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
@@ -191,7 +206,9 @@ TEST(ScaleOut, TwoInstancesBehindHaproxyLoseNothingWhenOneIsKilled) {
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM hwr_confirmations", -1, &s, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(s, 0), confirmed.load());
+    // Every confirmation answered is kept once; one whose answer the kill cut may be kept too.
+    EXPECT_GE(sqlite3_column_int(s, 0), confirmed.load());
+    EXPECT_LE(sqlite3_column_int(s, 0), confirmed + cutConfirmations);
     sqlite3_finalize(s);
     sqlite3_close(db);
 }

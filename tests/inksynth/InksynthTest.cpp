@@ -16,6 +16,7 @@
 #include "inksynth/OutlineFace.h"
 #include "inksynth/SampleMaker.h"
 #include "inksynth/StrokeFace.h"
+#include "inksynth/SvgFace.h"
 #include "inksynth/TextComposer.h"
 
 using namespace inksynth;
@@ -84,71 +85,104 @@ TEST(StrokeFaceTest, RefusesBrokenFiles) {
     }
 }
 
-// A single-line SVG font as inkscape ships them: y up, advances per glyph or from the font,
-// absolute M, L and C paths, characters as references where XML wants them.
-static std::string TinySvgFace(const std::string &extraGlyph = "") {
-    return R"(<?xml version="1.0"?><svg><defs><font id="T" horiz-adv-x="500">
-<font-face units-per-em="1000" ascent="800" descent="-200" x-height="300"/>
-<missing-glyph horiz-adv-x="500" />
-<glyph unicode=" " glyph-name="space" horiz-adv-x="300" />
-<glyph unicode="H" glyph-name="H" horiz-adv-x="600" d="M 100 0 L 100 600 M 500 0 L 500 600 M 100 300 L 500 300" />
-<glyph unicode="u" glyph-name="u" d="M 100 300 L 100 100 C 100 0 300 0 300 100 L 300 300" />
-<glyph unicode="x" glyph-name="x" d="M 0 0 L 300 300 M 0 300 L 300 0" />
-<glyph unicode="&#x22;" glyph-name="quotedbl" horiz-adv-x="200" d="M 50 700 L 50 600 M 150 700 L 150 600" />
-<glyph unicode="&amp;" glyph-name="ampersand" d="M 0 0 L 10 10" />
-<glyph unicode="&#xe9;" glyph-name="eacute" d="M 0 0 L 10 10" />
-<glyph unicode="fi" glyph-name="fi" d="M 0 0 L 10 10" />
+namespace {
+
+// A single-line SVG font of five glyphs: x, u and H give the metrics (y up in the file).
+std::string TinySvgFont(const std::string &extraGlyph) {
+    return R"(<svg><defs><font id="t" horiz-adv-x="500"><font-face units-per-em="1000"/>
+<glyph unicode="x" horiz-adv-x="400" d="M 0 0 L 300 300 M 0 300 L 300 0" />
+<glyph unicode="u" horiz-adv-x="400" d="M 0 300 L 0 50 C 0 0 300 0 300 50 L 300 300" />
+<glyph unicode="H" horiz-adv-x="500" d="M 0 0 V 700 M 0 350 H 400 M 400 0 v 700" />
+<glyph unicode="&#x22;" horiz-adv-x="200" d="M 50 700 l 0 -100 m 100 100 l 0 -100" />
+<glyph unicode="&#xe9;" horiz-adv-x="400" d="M 0 0 L 10 10" />
 )" + extraGlyph +
            "</font></defs></svg>";
 }
 
-TEST(StrokeFaceTest, ReadsSingleLineSvgGlyphsAsPenPaths) {
+}  // namespace
+
+TEST(SvgFaceTest, ReadsPenPathsWithCurvesRelativeMovesAndEntities) {
     std::string err;
-    auto face = ParseSvgFace(TinySvgFace(), &err);
+    auto face =
+        ParseSvgFace(TinySvgFont(R"(<glyph unicode="o" d="M 0 0 L 100 0 L 100 100 Z"/>)"), &err);
     ASSERT_TRUE(face) << err;
+    // y turned down: the top of 'H' is at -700, the baseline at 0.
+    EXPECT_EQ(face->baseline, 0);
+    EXPECT_EQ(face->capTop, -700);
+    EXPECT_EQ(face->xTop, -300);
     const Glyph *h = face->Find('H');
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->left, 0);
-    EXPECT_EQ(h->right, 600);
+    EXPECT_EQ(h->right, 500);
     ASSERT_EQ(h->strokes.size(), 3u);
-    // y turned down: the stem is drawn from the baseline up.
-    EXPECT_EQ(h->strokes[0].front().y, 0);
-    EXPECT_EQ(h->strokes[0].back().y, -600);
-    // The curve of 'u' is flattened between its ends, which stay where the path puts them;
-    // the font's advance serves a glyph without its own.
+    EXPECT_EQ(h->strokes[2].front().x, 400);  // v is relative to the moveto
+    EXPECT_EQ(h->strokes[2].back().y, -700);
+    // The cubic becomes a polyline from (0, -50) to (300, -50) through the curve's bottom.
     const Glyph *u = face->Find('u');
-    ASSERT_NE(u, nullptr);
-    EXPECT_EQ(u->right, 500);
     ASSERT_EQ(u->strokes.size(), 1u);
-    EXPECT_GT(u->strokes[0].size(), 6u);
-    EXPECT_EQ(u->strokes[0].back().x, 300);
-    EXPECT_EQ(u->strokes[0].back().y, -300);
+    EXPECT_GT(u->strokes[0].size(), 8u);
     float lowest = -1000;
     for (const Point &p : u->strokes[0])
         lowest = std::max(lowest, p.y);
-    EXPECT_NEAR(lowest, -25, 0.5);  // the bottom of the bowl: 3/4 of the way to the control points
-    EXPECT_EQ(face->baseline, 0);
-    EXPECT_EQ(face->xTop, -300);
-    EXPECT_EQ(face->capTop, -600);
-    EXPECT_EQ(face->Find('"')->strokes.size(), 2u);
-    EXPECT_NE(face->Find('&'), nullptr);
+    EXPECT_NEAR(lowest, -12.5f, 0.5f);  // a cubic with controls at 0 reaches 1/4 of 50
+    // An entity names the quote mark; moves after the first are relative too.
+    const Glyph *quote = face->Find('"');
+    ASSERT_NE(quote, nullptr);
+    ASSERT_EQ(quote->strokes.size(), 2u);
+    EXPECT_EQ(quote->strokes[1].front().x, 150);
+    // Closepath returns to the subpath's start; a glyph outside ASCII is left out.
+    const Stroke &o = face->Find('o')->strokes[0];
+    EXPECT_EQ(o.back().x, o.front().x);
+    EXPECT_EQ(o.back().y, o.front().y);
+    EXPECT_EQ(face->Find('\x7f'), nullptr);
+}
+
+// A glyph without its own advance takes the font's, as SVG fonts define it; a space has no
+// path; a ligature ("fi") is no one character and is left out.
+TEST(SvgFaceTest, GlyphsWithoutTheirOwnAdvanceTakeTheFonts) {
+    std::string err;
+    auto face = ParseSvgFace(TinySvgFont(R"(<glyph unicode="a" d="M 0 0 L 200 300" />
+<glyph unicode=" " horiz-adv-x="300" />
+<glyph unicode="&amp;" horiz-adv-x="450" d="M 0 0 L 10 10" />
+<glyph unicode="fi" d="M 0 0 L 10 10" />)"),
+                             &err);
+    ASSERT_TRUE(face) << err;
+    ASSERT_NE(face->Find('a'), nullptr);
+    EXPECT_EQ(face->Find('a')->right, 500);
+    EXPECT_EQ(face->Find('x')->right, 400);
+    ASSERT_NE(face->Find(' '), nullptr);
     EXPECT_EQ(face->Find(' ')->strokes.size(), 0u);
-    EXPECT_EQ(face->Find('f'), nullptr);  // "fi" is no one character
-    struct Case {
-        const char *what;
-        std::string text;
-    } cases[] = {
-        {"relative path", TinySvgFace(R"(<glyph unicode="a" d="m 0 0 l 10 10" />)")},
-        {"quadratic path", TinySvgFace(R"(<glyph unicode="a" d="M 0 0 Q 5 5 10 10" />)")},
-        {"number missing", TinySvgFace(R"(<glyph unicode="a" d="M 0 0 L 10" />)")},
-        {"no glyphs", "<svg><font></font></svg>"},
-        {"no 'H'", "<svg><glyph unicode=\"x\" d=\"M 0 0 L 1 1\"/></svg>"},
-    };
-    for (const Case &c : cases) {
-        std::string why;
-        EXPECT_FALSE(ParseSvgFace(c.text, &why)) << c.what;
-        EXPECT_FALSE(why.empty()) << c.what;
-    }
+    EXPECT_EQ(face->Find(' ')->right, 300);
+    ASSERT_NE(face->Find('&'), nullptr);
+    EXPECT_EQ(face->Find('&')->right, 450);
+    EXPECT_EQ(face->Find('f'), nullptr);
+}
+
+TEST(SvgFaceTest, RefusesBrokenPathsAndFontsWithoutMetrics) {
+    std::string err;
+    EXPECT_FALSE(
+        ParseSvgFace(TinySvgFont(R"(<glyph unicode="a" d="M 0 0 A 5 5 0 0 0 10 10"/>)"), &err));
+    EXPECT_NE(err.find("'a'"), std::string::npos) << err;
+    EXPECT_FALSE(ParseSvgFace(TinySvgFont(R"(<glyph unicode="b" d="M 0 0 L 5"/>)"), &err));
+    EXPECT_FALSE(ParseSvgFace("<svg><glyph unicode=\"a\" d=\"M 0 0 L 1 1\"/></svg>", &err));
+    EXPECT_NE(err.find("metrics"), std::string::npos) << err;
+    EXPECT_FALSE(ParseSvgFace("<svg></svg>", &err));
+    EXPECT_FALSE(LoadSvgFace("/nonexistent/font.svg", &err));
+}
+
+TEST(SvgFaceTest, TheFaceLibraryServesEmsFacesFromTheSvgFontFolder) {
+    const std::string dir = ::testing::TempDir() + "/svgfonts";
+    ::mkdir(dir.c_str(), 0777);
+    std::ofstream(dir + "/EMSTech.svg") << TinySvgFont("");
+    FaceLibrary faces("/nonexistent-hershey", "/nonexistent-hand", "/nonexistent-fonts", dir);
+    const std::vector<std::string> names = faces.KnownNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "ems-felix"), names.end());
+    std::string err;
+    const StrokeFace *tech = faces.Get("ems-tech", &err);
+    ASSERT_TRUE(tech) << err;
+    EXPECT_EQ(tech->name, "ems-tech");
+    EXPECT_EQ(faces.Get("ems-tech", &err), tech);  // loaded once
+    EXPECT_FALSE(faces.Get("ems-allure", &err));   // known, but not in the folder
+    EXPECT_NE(err.find("EMSAllure.svg"), std::string::npos) << err;
 }
 
 TEST(InkTest, RawStrokeDataRoundTripsAndRefusesWhatTheKitRefuses) {
@@ -317,24 +351,6 @@ TEST(FaceLibraryTest, HandFontsComeFromTheFolderListWithTheirCapitalsMark) {
 }
 
 // The tools' --faces lists: a typing slip must stop the tool, not train on weight 0.
-TEST(FaceLibraryTest, SingleLineSvgFacesComeFromTheirFolder) {
-    const std::string dir = ::testing::TempDir() + "/svgfonts";
-    ::mkdir(dir.c_str(), 0777);
-    std::ofstream(dir + "/EMSTech.svg") << TinySvgFace();
-    FaceLibrary faces("/nonexistent-hershey", "/nonexistent-hand", "/nonexistent-fonts", dir);
-    std::string err;
-    const StrokeFace *tech = faces.Get("ems-tech", &err);
-    ASSERT_NE(tech, nullptr) << err;
-    EXPECT_EQ(tech->name, "ems-tech");
-    EXPECT_FALSE(tech->capitalsOnly);
-    EXPECT_EQ(faces.Get("ems-tech", &err), tech);  // loaded once
-    EXPECT_EQ(faces.Get("ems-felix", &err), nullptr);
-    EXPECT_NE(err.find(dir + "/EMSFelix.svg"), std::string::npos) << err;
-    const std::vector<std::string> names = faces.KnownNames();
-    for (const char *name : {"ems-tech", "ems-felix", "ems-allure"})
-        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-}
-
 TEST(FaceLibraryTest, FaceMixListsTakeNamesAndWeightsAndRefuseSlips) {
     FaceLibrary faces("/nonexistent-hershey", HandFontsFolder());
     std::vector<SampleMaker::FaceChoice> mix;
@@ -513,59 +529,91 @@ TEST(AugmentTest, PenSpeedSamplingFollowsTheStepAndKeepsTheEnds) {
     EXPECT_GT(slow.strokes[0].size(), s.size());
 }
 
-// A coarse digitiser: every point on the grid, every move one step along x or along y, and
-// the stroke still runs from where it began to where it ended.
-TEST(AugmentTest, StaircaseStepsAlongOneAxisOnTheGrid) {
+// A coarse digitiser: every point on the grid, every move one step along x or along y, close
+// to the straight way, and the stroke still runs from where it began to where it ended.
+TEST(AugmentTest, StaircaseMovesOneGridStepAlongAnAxisAtATime) {
+    auto near = [](Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y) < 1e-3f; };
+    PenPaths ink;
+    ink.strokes.push_back({{1, 1}, {41, 23}, {41, 61}});
+    ink.strokes.push_back({{100, 100}});
+    const float step = 4;
+    Staircase(ink, step);
+    ASSERT_EQ(ink.strokes.size(), 2u);
+    const Stroke &s = ink.strokes[0];
+    EXPECT_TRUE(near(s.front(), {0, 0}));
+    EXPECT_TRUE(near(s.back(), {40, 60}));
+    for (size_t i = 1; i < s.size(); ++i) {
+        const float dx = std::fabs(s[i].x - s[i - 1].x), dy = std::fabs(s[i].y - s[i - 1].y);
+        EXPECT_TRUE((dx == step && dy == 0) || (dx == 0 && dy == step)) << "point " << i;
+    }
+    // Close to the straight way: no point of the first leg lies more than a step off it.
+    for (const Point &p : s) {
+        if (p.y > 24)
+            break;
+        const float off = std::fabs(22 * p.x - 40 * p.y) / std::hypot(22.f, 40.f);
+        EXPECT_LE(off, step) << p.x << "," << p.y;
+    }
+    EXPECT_TRUE(near(ink.strokes[1][0], {100, 100}));
+    Staircase(ink, 0);  // no digitiser grid: unchanged
+    EXPECT_TRUE(near(ink.strokes[0].back(), {40, 60}));
+
+    // Grids finer and coarser than the writing's points, and one of fractional cells.
     for (float cell : {1.0f, 3.0f, 7.5f}) {
-        PenPaths ink;
-        ink.strokes = {{{10, 10}, {70, 40}, {75, 90}}, {{5, 5}}};
-        Random rng(11);
-        Staircase(ink, cell, rng);
-        ASSERT_EQ(ink.strokes.size(), 2u) << cell;
-        EXPECT_EQ(ink.strokes[1].size(), 1u) << cell;
-        const Stroke &s = ink.strokes[0];
-        ASSERT_GT(s.size(), 2u) << cell;
-        EXPECT_LE(std::hypot(s.front().x - 10, s.front().y - 10), cell) << cell;
-        EXPECT_LE(std::hypot(s.back().x - 75, s.back().y - 90), cell) << cell;
-        for (size_t k = 1; k < s.size(); ++k) {
-            const float dx = std::fabs(s[k].x - s[k - 1].x), dy = std::fabs(s[k].y - s[k - 1].y);
+        PenPaths w;
+        w.strokes = {{{10, 10}, {70, 40}, {75, 90}}, {{5, 5}}};
+        Staircase(w, cell);
+        ASSERT_EQ(w.strokes.size(), 2u) << cell;
+        EXPECT_EQ(w.strokes[1].size(), 1u) << cell;
+        const Stroke &t = w.strokes[0];
+        ASSERT_GT(t.size(), 2u) << cell;
+        EXPECT_LE(std::hypot(t.front().x - 10, t.front().y - 10), cell) << cell;
+        EXPECT_LE(std::hypot(t.back().x - 75, t.back().y - 90), cell) << cell;
+        for (size_t k = 0; k < t.size(); ++k) {
+            EXPECT_NEAR(t[k].x / cell, std::round(t[k].x / cell), 1e-3f) << cell;
+            EXPECT_NEAR(t[k].y / cell, std::round(t[k].y / cell), 1e-3f) << cell;
+            if (k == 0)
+                continue;
+            const float dx = std::fabs(t[k].x - t[k - 1].x), dy = std::fabs(t[k].y - t[k - 1].y);
             EXPECT_TRUE((dx == 0) != (dy == 0)) << cell << " at " << k;
             EXPECT_NEAR(dx + dy, cell, 1e-3f) << cell << " at " << k;
-            const float gx = (s[k].x - s[0].x) / cell, gy = (s[k].y - s[0].y) / cell;
-            EXPECT_NEAR(gx, std::round(gx), 1e-3f) << cell;
-            EXPECT_NEAR(gy, std::round(gy), 1e-3f) << cell;
         }
     }
-    PenPaths same;
-    same.strokes = {{{1.3f, 2.7f}, {9, 9}}};
-    Random rng(1);
-    Staircase(same, 0, rng);
-    EXPECT_EQ(same.strokes[0][0].x, 1.3f);
 }
 
-// Hooks grow a stroke at its ends by a short turn and leave the rest of it as it was.
-TEST(AugmentTest, HooksAddAShortTurnWhereThePenLandsAndLeaves) {
+// Hooks grow a stroke at its ends by a short tick and leave the stroke's own points as they
+// were; with no chance of a hook nothing changes and no random number is drawn.
+TEST(AugmentTest, HooksAddAShortTickWhereThePenLandsAndLifts) {
     PenPaths ink;
-    ink.strokes = {{{0, 0}, {20, 0}, {40, 0}, {60, 0}}, {{0, 10}, {1, 10}}};
+    ink.strokes = {{{0, 0}, {20, 0}, {40, 0}, {60, 0}}, {{0, 10}}};
     const Stroke before = ink.strokes[0];
+    const float scale = 50;
     Random rng(3);
-    AddHooks(ink, 1, 6, rng);
+    AddHooks(ink, 1, scale, rng);
     const Stroke &s = ink.strokes[0];
-    ASSERT_GT(s.size(), before.size() + 2);
-    // The original points, in order, somewhere inside.
-    size_t at = 0;
-    while (at < s.size() && !(s[at].x == 0 && s[at].y == 0))
-        ++at;
-    ASSERT_LT(at + before.size(), s.size() + 1);
-    EXPECT_GT(at, 0u);
+    ASSERT_EQ(s.size(), before.size() + 4);
     for (size_t k = 0; k < before.size(); ++k) {
-        EXPECT_EQ(s[at + k].x, before[k].x);
-        EXPECT_EQ(s[at + k].y, before[k].y);
+        EXPECT_EQ(s[2 + k].x, before[k].x);
+        EXPECT_EQ(s[2 + k].y, before[k].y);
     }
-    EXPECT_GT(s.size(), at + before.size());
-    EXPECT_LE(PathLength(s) - PathLength(before), 12.001f);
-    // Too short a stroke for a hook keeps its shape.
-    EXPECT_EQ(ink.strokes[1].size(), 2u);
+    // Each hook: its far end 0.04 to 0.12 of the scale from the stroke's end, and a point
+    // halfway along it.
+    const Point ends[][3] = {{s[0], s[1], s[2]}, {s[s.size() - 1], s[s.size() - 2], s.end()[-3]}};
+    for (const auto &h : ends) {
+        const float len = std::hypot(h[0].x - h[2].x, h[0].y - h[2].y);
+        EXPECT_GE(len, 0.04f * scale - 1e-3f);
+        EXPECT_LE(len, 0.12f * scale + 1e-3f);
+        EXPECT_NEAR(h[1].x, (h[0].x + h[2].x) / 2, 1e-3f);
+        EXPECT_NEAR(h[1].y, (h[0].y + h[2].y) / 2, 1e-3f);
+    }
+    // A single point is no stroke to hook.
+    EXPECT_EQ(ink.strokes[1].size(), 1u);
+
+    PenPaths none;
+    none.strokes = {before};
+    Random a(5), b(5);
+    AddHooks(none, 0, scale, a);
+    EXPECT_EQ(none.strokes[0].size(), before.size());
+    EXPECT_EQ(a.Next(), b.Next());
 }
 
 TEST(AugmentTest, ShearLeansTopsToTheRight) {

@@ -362,8 +362,9 @@ Bytes MainResourceWith(void (*change)(std::vector<float> *)) {
 // character pass at the first frame: nothing recognised. Each frame now offers its likeliest
 // label, and the writing gets its best path.
 TEST(V7Engine, NetworkUnsureOfEveryFrameStillGivesItsBestPath) {
-    const Bytes main =
-        MainResourceWith([](std::vector<float> *w) { v7res::ScaleOutputLayer(w, 0.02f); });
+    const Bytes main = MainResourceWith([](std::vector<float> *w) {
+        v7res::ScaleOutputLayer(w, 0.02f);
+    });
     Engine e(main, &AdditionalResource());
     ASSERT_EQ(e.code, 0);
     Session s(e.engine);

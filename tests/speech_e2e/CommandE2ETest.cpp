@@ -27,10 +27,10 @@ constexpr const char *kEnglishModel = "/usr/share/pocketsphinx/model/en-us";
 constexpr int kVoiceDownKey = kKernelF15Keycode;
 constexpr int kVoiceUpKey = kKernelF16Keycode;
 
-// Where the mini bar's command-mode button ("搜索") sits, as a share of the bar's width and
-// height: the third of its four buttons.
-constexpr double kCommandButtonX = 0.625;
-constexpr double kCommandButtonY = 0.5;
+// The middle of the mini bar's command-mode button ("搜索"), in the bar's own pixels: its press
+// and release areas are x 131 to 184 from y 34 down.
+constexpr int kCommandButtonX = 157;
+constexpr int kCommandButtonY = 46;
 
 class CommandE2ETest : public ::testing::Test, protected qvtest::ProgramSandbox {
   protected:
@@ -75,8 +75,7 @@ class CommandE2ETest : public ::testing::Test, protected qvtest::ProgramSandbox 
         ASSERT_EQ(bar.size(), 4u);
         // The speech library loads its decoder after the bar is up.
         qvtest::Pump(std::chrono::milliseconds(3000));
-        x_.Click(bar[0] + static_cast<int>(bar[2] * kCommandButtonX),
-                 bar[1] + static_cast<int>(bar[3] * kCommandButtonY));
+        x_.Click(bar[0] + kCommandButtonX, bar[1] + kCommandButtonY);
         qvtest::Pump(std::chrono::milliseconds(300));
     }
 

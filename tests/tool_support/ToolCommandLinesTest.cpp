@@ -44,7 +44,7 @@ std::vector<ToolCommands> Tools() {
         {V7TRAIN_TOOL, {"train", "eval"}},
     };
     if (*CHARTRAIN_TOOL)
-        tools.push_back({CHARTRAIN_TOOL, {"build", "samples"}});
+        tools.push_back({CHARTRAIN_TOOL, {"build", "samples", "compose"}});
     return tools;
 }
 

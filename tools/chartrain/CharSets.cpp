@@ -2,21 +2,35 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "hwrbase/Utf.h"
+#include "inksynth/SampleMaker.h"
 #include "inksynth/StrokeFace.h"
 
 namespace chartrain {
 
-std::vector<std::string> TrainingFonts() {
+std::vector<std::string> HersheyTrainingFonts() {
     return {"futural", "rowmans", "scripts", "timesr", "timesi", "scriptc", "rowmand", "futuram"};
 }
-std::string HeldOutFont() {
-    return "cursive";
+
+std::vector<std::string> TrainingFonts(const SourcePaths &paths) {
+    std::vector<std::string> fonts = HersheyTrainingFonts();
+    const std::vector<std::string> heldOut = HeldOutFonts();
+    inksynth::FaceLibrary library(paths.hersheyDir, paths.handFontsDir);
+    for (const std::string &name : library.KnownNames())
+        if (std::find(fonts.begin(), fonts.end(), name) == fonts.end() &&
+            std::find(heldOut.begin(), heldOut.end(), name) == heldOut.end())
+            fonts.push_back(name);
+    return fonts;
+}
+std::vector<std::string> HeldOutFonts() {
+    return {"cursive", "ems-felix"};
 }
 
 namespace {
@@ -30,23 +44,39 @@ const LatinGroup kLatinGroups[] = {
     {3, ".,;:!?'\"()[]{}-_`"}, {4, "+=*/\\@#$%&^~|<>"},
 };
 
-// The printable glyphs of a Hershey font as ink, indexed by character (empty: none).
-std::vector<Drawing> HersheyGlyphs(const std::string &path) {
+// The printable glyphs of a face as ink, indexed by character (empty: none). A name with a
+// Hershey file of its own is read from it; others are inksynth's faces. The lower case of a
+// face that repeats its capitals there is left out.
+std::vector<Drawing> FaceGlyphs(const std::string &name, const SourcePaths &paths,
+                                inksynth::FaceLibrary &library) {
     std::string error;
-    const std::optional<inksynth::StrokeFace> face = inksynth::LoadHersheyFace(path, &error);
+    const std::string hershey = paths.hersheyDir + "/" + name + ".jhf";
+    std::optional<inksynth::StrokeFace> own;
+    const inksynth::StrokeFace *face = nullptr;
+    if (std::filesystem::exists(hershey)) {
+        own = inksynth::LoadHersheyFace(hershey, &error);
+        face = own ? &*own : nullptr;
+    } else {
+        face = library.Get(name, &error);
+    }
     if (!face)
-        throw std::runtime_error("cannot read Hershey font: " + error);
+        throw std::runtime_error("cannot read face " + name + ": " + error);
     std::vector<Drawing> glyphs(128);
-    for (int c = 33; c < 127; ++c)
+    for (int c = 33; c < 127; ++c) {
+        if (face->capitalsOnly && c >= 'a' && c <= 'z')
+            continue;
         if (const inksynth::Glyph *g = face->Find(static_cast<char>(c)))
             glyphs[c] = g->strokes;
+    }
     return glyphs;
 }
 
-void AddLatin(CharSet &set, const SourcePaths &paths, const std::vector<std::string> &fonts) {
+void AddLatin(CharSet &set, const SourcePaths &paths, const std::vector<std::string> &fonts,
+              bool mnist) {
+    inksynth::FaceLibrary library(paths.hersheyDir, paths.handFontsDir);
     std::vector<std::vector<Drawing>> loaded;
     for (const std::string &f : fonts)
-        loaded.push_back(HersheyGlyphs(paths.hersheyDir + "/" + f + ".jhf"));
+        loaded.push_back(FaceGlyphs(f, paths, library));
     for (const LatinGroup &g : kLatinGroups) {
         for (const char *p = g.chars; *p; ++p) {
             ClassDef c;
@@ -57,6 +87,8 @@ void AddLatin(CharSet &set, const SourcePaths &paths, const std::vector<std::str
             for (const std::vector<Drawing> &glyphs : loaded)
                 if (!glyphs[static_cast<unsigned char>(*p)].empty())
                     c.drawings.push_back(glyphs[static_cast<unsigned char>(*p)]);
+            if (mnist && g.group == 0)
+                c.writerDrawings = MnistDigits(paths.mnistDir, *p - '0', 0, -kMnistHeldOut);
             if (!c.drawings.empty())
                 set.classes.push_back(std::move(c));
         }
@@ -103,17 +135,17 @@ std::map<char32_t, char32_t> LoadOpenccMap(const std::string &path) {
     return map;
 }
 
-CharSet LatinSet(const SourcePaths &paths, const std::vector<std::string> &fonts) {
+CharSet LatinSet(const SourcePaths &paths, const std::vector<std::string> &fonts, bool mnist) {
     CharSet set;
     set.name = "latin";
-    AddLatin(set, paths, fonts);
+    AddLatin(set, paths, fonts, mnist);
     return set;
 }
 
 CharSet ChineseSet(const SourcePaths &paths, const std::vector<std::string> &fonts, bool level2) {
     CharSet set;
     set.name = level2 ? "gb2312" : "gb2312-1";
-    AddLatin(set, paths, fonts);
+    AddLatin(set, paths, fonts, false);
     const auto st = LoadOpenccMap(paths.openccDir + "/STCharacters.txt");
     const auto ts = LoadOpenccMap(paths.openccDir + "/TSCharacters.txt");
     const int lastRow = level2 ? 87 : 55;
@@ -149,7 +181,8 @@ CharSet GestureSet() {
         c.traditional = c.simplified = c.code;
         c.group = 5;
         c.gesture = true;
-        c.drawings.push_back(GestureDrawing(c.code));
+        c.keepsDirection = GestureKeepsDirection(c.code);
+        c.drawings = GestureVariants(c.code);
         set.classes.push_back(std::move(c));
     }
     return set;

@@ -2,9 +2,14 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include "inksynth/Augment.h"
+#include "inksynth/OutlineFace.h"
 
 namespace chartrain {
 
@@ -29,6 +34,91 @@ bool LoadHanziMedians(const std::string &dir, const std::string &utf8Char, Drawi
             out->push_back(std::move(s));
     }
     return !out->empty();
+}
+
+namespace {
+
+// The stroke's points averaged over a window of about `reach` units of length on each side,
+// its ends kept.
+Stroke Smoothed(const Stroke &s, float reach) {
+    if (s.size() < 3)
+        return s;
+    std::vector<float> at(s.size(), 0.f);
+    for (size_t i = 1; i < s.size(); ++i)
+        at[i] = at[i - 1] + std::hypot(s[i].x - s[i - 1].x, s[i].y - s[i - 1].y);
+    Stroke out(s.size());
+    size_t lo = 0, hi = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float r = std::min({reach, at[i], at.back() - at[i]});
+        while (at[lo] < at[i] - r)
+            ++lo;
+        while (hi + 1 < s.size() && at[hi + 1] <= at[i] + r)
+            ++hi;
+        float x = 0, y = 0;
+        for (size_t k = lo; k <= hi; ++k) {
+            x += s[k].x;
+            y += s[k].y;
+        }
+        const float n = static_cast<float>(hi - lo + 1);
+        out[i] = {x / n, y / n};
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Drawing> MnistDigits(const std::string &dir, int digit, int first, int count) {
+    std::ifstream in(dir + "/src/digits/" + std::to_string(digit) + ".json", std::ios::binary);
+    if (!in)
+        return {};
+    Json::CharReaderBuilder builder;
+    Json::Value root;
+    std::string errors;
+    if (!Json::parseFromStream(builder, in, &root, &errors) || !root["data"].isArray())
+        throw std::runtime_error(dir + ": digit " + std::to_string(digit) + " is not readable");
+    const Json::Value &data = root["data"];
+    constexpr int kSide = 28, kScale = 4, kBig = kSide * kScale;
+    const int images = static_cast<int>(data.size() / (kSide * kSide));
+    const int last = count > 0 ? std::min(images, first + count) : images + count;
+    std::vector<float> grey(kSide * kSide);
+    std::vector<Drawing> out;
+    for (int n = first; n < last; ++n) {
+        for (int i = 0; i < kSide * kSide; ++i)
+            grey[i] = data[static_cast<Json::ArrayIndex>(n * kSide * kSide + i)].asFloat();
+        // Enlarged with bilinear interpolation before thinning, so that the centre line
+        // follows the stroke rather than the scan's pixels.
+        std::vector<unsigned char> ink(kBig * kBig);
+        for (int y = 0; y < kBig; ++y) {
+            for (int x = 0; x < kBig; ++x) {
+                const float fx = (x + 0.5f) / kScale - 0.5f, fy = (y + 0.5f) / kScale - 0.5f;
+                const int x0 = std::clamp(static_cast<int>(std::floor(fx)), 0, kSide - 2);
+                const int y0 = std::clamp(static_cast<int>(std::floor(fy)), 0, kSide - 2);
+                const float tx = std::clamp(fx - x0, 0.f, 1.f), ty = std::clamp(fy - y0, 0.f, 1.f);
+                const float v =
+                    (1 - ty) * ((1 - tx) * grey[y0 * kSide + x0] + tx * grey[y0 * kSide + x0 + 1]) +
+                    ty * ((1 - tx) * grey[(y0 + 1) * kSide + x0] +
+                          tx * grey[(y0 + 1) * kSide + x0 + 1]);
+                ink[y * kBig + x] = v > 0.45f;
+            }
+        }
+        Drawing d = inksynth::TraceCentreLines(std::move(ink), kBig, kBig);
+        // Specks of the scan: strokes shorter than a tenth of the digit's height.
+        float top = 1e9f, bottom = -1e9f;
+        for (const Stroke &s : d)
+            for (const Pt &p : s) {
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+            }
+        std::erase_if(
+            d, [&](const Stroke &s) { return inksynth::PathLength(s) < 0.1f * (bottom - top); });
+        // The thinned line steps from pixel to pixel: a moving average over about two scan
+        // pixels takes the steps out and leaves the writer's curves.
+        for (Stroke &s : d)
+            s = Smoothed(s, 2 * kScale);
+        if (!d.empty())
+            out.push_back(std::move(d));
+    }
+    return out;
 }
 
 namespace {
@@ -248,6 +338,151 @@ Drawing GestureDrawing(int code) {
         default:
             return {};
     }
+}
+
+namespace {
+
+// The closed polygon through `v`, begun at vertex `start`, in the order of `v` or against it.
+Stroke ClosedPolygon(const std::vector<Pt> &v, size_t start, bool forward) {
+    Stroke s;
+    const size_t n = v.size();
+    for (size_t k = 0; k <= n; ++k)
+        s.push_back(v[forward ? (start + k) % n : (start + n - k % n) % n]);
+    return s;
+}
+
+// The polygon's sides in strokes: `cuts` are the vertices (in drawing order from `start`,
+// forward) where the pen is lifted and set down again.
+Drawing PolygonInStrokes(const std::vector<Pt> &v, size_t start, bool forward,
+                         const std::vector<size_t> &cuts) {
+    const Stroke whole = ClosedPolygon(v, start, forward);
+    Drawing d;
+    Stroke cur{whole[0]};
+    for (size_t k = 1; k < whole.size(); ++k) {
+        cur.push_back(whole[k]);
+        if (std::find(cuts.begin(), cuts.end(), k) != cuts.end() && k + 1 < whole.size()) {
+            d.push_back(cur);
+            cur = {whole[k]};
+        }
+    }
+    d.push_back(cur);
+    return d;
+}
+
+// Every start vertex in both directions, in one stroke.
+void AddAllStarts(const std::vector<Pt> &v, std::vector<Drawing> *out) {
+    for (size_t start = 0; start < v.size(); ++start)
+        for (bool forward : {true, false})
+            out->push_back({ClosedPolygon(v, start, forward)});
+}
+
+Stroke Reversed(Stroke s) {
+    std::reverse(s.begin(), s.end());
+    return s;
+}
+
+}  // namespace
+
+bool GestureKeepsDirection(int code) {
+    return (code >= 1 && code <= 16) || code == 21 || code == 22;
+}
+
+std::vector<Drawing> GestureVariants(int code) {
+    std::vector<Drawing> out{GestureDrawing(code)};
+    switch (code) {
+        case 17:
+        case 18:
+        case 19:
+        case 20: {
+            // Shaft and head: without a pen lift, head first, head in two strokes.
+            const Drawing d = GestureDrawing(code);
+            const Stroke &shaft = d[0], &head = d[1];
+            out.push_back({Stroke{shaft[0], shaft[1], head[0], head[1], head[2]}});
+            out.push_back({Stroke{shaft[0], shaft[1], head[2], head[1], head[0]}});
+            out.push_back({head, shaft});
+            out.push_back({shaft, Stroke{head[0], head[1]}, Stroke{head[2], head[1]}});
+            out.push_back({Stroke{head[0], head[1], head[2]}, Reversed(shaft)});
+            break;
+        }
+        case 21:
+        case 22: {
+            // Begun anywhere on the circle, closed short or drawn on past the start.
+            const double dir = code == 21 ? 1 : -1;
+            for (int k = 1; k < 8; ++k) {
+                const double a0 = -kPi / 2 + k * kPi / 4;
+                out.push_back({Arc(50, 50, 45, 45, a0, a0 + dir * 2 * kPi, 32)});
+            }
+            for (int k = 0; k < 8; k += 2) {
+                const double a0 = -kPi / 2 + k * kPi / 4;
+                out.push_back({Arc(50, 50, 45, 45, a0, a0 + dir * 2.25 * kPi, 36)});
+                out.push_back({Arc(50, 50, 45, 45, a0, a0 + dir * 1.85 * kPi, 30)});
+            }
+            break;
+        }
+        case 23:  // check in two strokes
+            out.push_back({Line({{0, 55}, {35, 95}}), Line({{35, 95}, {100, 0}})});
+            break;
+        case 25:
+        case 26:
+        case 27:
+        case 28: {
+            const Stroke s = GestureDrawing(code)[0];
+            out.push_back({Stroke{s[0], s[1]}, Stroke{s[1], s[2]}});
+            out.push_back({Stroke{s[1], s[0]}, Stroke{s[1], s[2]}});
+            break;
+        }
+        case 38: {
+            const std::vector<Pt> v{{50, 0}, {100, 90}, {0, 90}};
+            AddAllStarts(v, &out);
+            for (size_t start = 0; start < 3; ++start) {
+                out.push_back(PolygonInStrokes(v, start, start != 1, {1, 2}));
+                out.push_back(PolygonInStrokes(v, start, start == 1, {2}));
+            }
+            break;
+        }
+        case 39: {
+            const std::vector<Pt> v{{0, 10}, {100, 10}, {100, 90}, {0, 90}};
+            AddAllStarts(v, &out);
+            // Two strokes: the left side, then top, right and bottom (as a box is written);
+            // two L shapes; four sides.
+            out.push_back(
+                {Line({{0, 10}, {0, 90}}), Line({{0, 10}, {100, 10}, {100, 90}, {0, 90}})});
+            out.push_back(
+                {Line({{0, 10}, {0, 90}, {100, 90}}), Line({{0, 10}, {100, 10}, {100, 90}})});
+            out.push_back(PolygonInStrokes(v, 0, true, {2}));
+            out.push_back(PolygonInStrokes(v, 0, true, {1, 2, 3}));
+            out.push_back(PolygonInStrokes(v, 3, false, {1, 2, 3}));
+            break;
+        }
+        case 40: {
+            // The loop turning the other way.
+            Drawing d = GestureDrawing(code);
+            for (Pt &p : d[0])
+                p.x = 100 - p.x;
+            out.push_back(Drawing{Reversed(d[0])});
+            break;
+        }
+        case 41: {
+            // Loops above and below the line, turning either way, small and larger.
+            for (double r : {12.0, 28.0}) {
+                for (int side : {-1, 1}) {
+                    for (int turn : {-1, 1}) {
+                        Stroke s{{0, 50}};
+                        const double cy = 50 + side * r;
+                        const double a0 = side < 0 ? kPi / 2 : -kPi / 2;
+                        const Stroke loop = Arc(55, cy, r, r, a0, a0 + turn * 2 * kPi, 24);
+                        s.insert(s.end(), loop.begin(), loop.end());
+                        s.push_back({100, 50});
+                        out.push_back({s});
+                    }
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return out;
 }
 
 }  // namespace chartrain

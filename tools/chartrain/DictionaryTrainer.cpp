@@ -343,7 +343,8 @@ std::vector<uint8_t> TrainDictionary(const CharSet &set, const Samples &train, c
     for (int c = 0; c < classes; ++c) {
         const auto &rows = rowsOf[c];
         if (rows.empty())
-            throw std::runtime_error("class without samples");
+            throw std::runtime_error("class " + std::to_string(c) + " (code " +
+                                     std::to_string(set.classes[c].code) + ") without samples");
         int k = 1;
         if (opt.maxRecords > 1)
             k = std::clamp(static_cast<int>(rows.size()) / opt.minPerRecord, 1, opt.maxRecords);

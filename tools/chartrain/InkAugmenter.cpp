@@ -98,6 +98,11 @@ WriterStyle RandomStyle(inksynth::Random &rng, double strength) {
     return w;
 }
 
+void RealWriterHabits(inksynth::Random &rng, WriterStyle *style) {
+    style->hookProb = rng.Chance(0.2) ? rng.Uniform(0.2, 0.7) : 0.0;
+    style->stairStep = rng.Chance(1.0 / 6) ? style->sizePx / rng.Uniform(10, 30) : 0.0;
+}
+
 std::vector<int16_t> Augment(const Drawing &clean, const WriterStyle &style,
                              const AugmentLimits &limits, inksynth::Random &rng) {
     inksynth::PenPaths ink = Layout(clean);
@@ -121,6 +126,10 @@ std::vector<int16_t> Augment(const Drawing &clean, const WriterStyle &style,
             p = {cx + (p.x - cx) * k + dx, cy + (p.y - cy) * k + dy};
     }
     inksynth::Scale(ink, static_cast<float>(style.aspect), 1);
+
+    // Hooks: where the pen lands it slides a little before it takes the stroke's way, and it
+    // flicks off at the end.
+    inksynth::AddHooks(ink, style.hookProb, kBox, rng);
 
     // Stroke order and direction.
     if (limits.allowReorder) {
@@ -175,7 +184,9 @@ std::vector<int16_t> Augment(const Drawing &clean, const WriterStyle &style,
     for (const inksynth::Stroke &s : strokes)
         travel += inksynth::PathLength(s);
     pen.penStep = std::max(static_cast<float>(style.stepPx), travel * pen.xHeight / 450);
-    return inksynth::ToRawStrokes(inksynth::ApplyPen(std::move(ink), pen, rng));
+    inksynth::PenPaths written = inksynth::ApplyPen(std::move(ink), pen, rng);
+    inksynth::Staircase(written, static_cast<float>(style.stairStep));
+    return inksynth::ToRawStrokes(written);
 }
 
 }  // namespace chartrain

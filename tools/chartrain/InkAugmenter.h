@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Drawing.h"
+#include "inksynth/PenPaths.h"
 #include "inksynth/Random.h"
 
 namespace chartrain {
@@ -28,7 +29,16 @@ struct WriterStyle {
     double stepPx = 3;       // digitiser spacing at full pen speed
     double slowdown = 0;     // how much the pen slows in turns (0..1)
     double rounding = 0;     // corner rounding (0..1)
+    // Set by RealWriterHabits only, so that writers of other sets stay as they were:
+    double hookProb = 0;   // each stroke end gets a short hook where the pen lands or lifts
+    double stairStep = 0;  // > 0: a coarse digitiser, points on a grid of this many pixels
 };
+
+// Habits of real writers and their devices that the clean faces lack, drawn from their own
+// random source: hooks at stroke ends (a fifth of the writers), the staircase of a
+// low-resolution digitiser (a character 10 to 30 device units tall, a sixth of the writers).
+// Augment draws them with inksynth's AddHooks and Staircase.
+void RealWriterHabits(inksynth::Random &rng, WriterStyle *style);
 
 // What the augmentation may do to a class: gestures keep their direction and stroke order.
 struct AugmentLimits {

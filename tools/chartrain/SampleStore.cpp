@@ -16,7 +16,7 @@ namespace chartrain {
 namespace {
 
 // Bumped whenever the samples of a seed change, so that stale stores are made anew.
-constexpr uint32_t kMagic = 0x33534351;  // "QCS3": inksynth's pen model
+constexpr uint32_t kMagic = 0x34534351;  // "QCS4": gesture variants, wider Latin sources
 
 struct FileHeader {
     uint32_t magic, perClass, classes, flags;
@@ -49,12 +49,29 @@ void RawFeatures(const std::vector<int16_t> &pairs, int16_t *out) {
 std::vector<int16_t> MakeSample(const ClassDef &def, const std::vector<Drawing> &drawings,
                                 uint32_t cls, uint32_t index, const SampleSpec &spec) {
     inksynth::Random rng(SampleSeed(spec.seed, cls, index));
-    const Drawing &clean = drawings[index % drawings.size()];
+    // Every other sample of a class with real writers' shapes is one of theirs (unless the
+    // drawings were replaced, as for held-out faces).
+    const bool mixed = !def.writerDrawings.empty() && &drawings == &def.drawings;
+    const uint32_t turn = mixed ? index / 2 : index;
+    const Drawing &clean = mixed && index % 2 == 1
+                               ? def.writerDrawings[turn % def.writerDrawings.size()]
+                               : drawings[turn % drawings.size()];
     WriterStyle style = RandomStyle(rng, spec.strength);
+    if (spec.realHabits) {
+        inksynth::Random habits(SampleSeed(spec.seed ^ 0x4A8B175Dull, cls, index));
+        RealWriterHabits(habits, &style);
+    }
     AugmentLimits limits;
     if (def.gesture) {
-        limits.allowReverse = limits.allowReorder = limits.allowJoin = limits.allowBreak = false;
+        // Gestures that the pen's direction tells apart keep it; the others may be drawn from
+        // either end, their strokes in any order. Joins and lifts come from the variants.
+        limits.allowReverse = limits.allowReorder = !def.keepsDirection;
+        limits.allowJoin = limits.allowBreak = false;
         limits.rotationScale = 0.5;
+        if (!def.keepsDirection) {
+            style.reverseProb = 0.5;
+            style.swapProb = 0.5;
+        }
     }
     std::vector<int16_t> pairs = Augment(clean, style, limits, rng);
     CutForEngine(&pairs);
@@ -64,7 +81,8 @@ std::vector<int16_t> MakeSample(const ClassDef &def, const std::vector<Drawing> 
 Samples BuildSamples(const CharSet &set, const SampleSpec &spec, const std::string &path,
                      int progressEvery) {
     const uint32_t classes = static_cast<uint32_t>(set.classes.size());
-    const uint32_t flags = (spec.keepInk ? 1u : 0u) | (spec.keepFeatures ? 2u : 0u);
+    const uint32_t flags =
+        (spec.keepInk ? 1u : 0u) | (spec.keepFeatures ? 2u : 0u) | (spec.realHabits ? 4u : 0u);
     const FileHeader want{
         kMagic, static_cast<uint32_t>(spec.perClass), classes, flags, spec.seed, spec.strength};
     Samples out;

@@ -17,6 +17,7 @@ struct SampleSpec {
     double strength = 1.0;
     bool keepInk = false;      // store the stroke data (held-out sets)
     bool keepFeatures = true;  // store the raw features (training sets)
+    bool realHabits = false;   // real writers' habits and devices (RealWriterHabits)
     // Drawings to use instead of a class's own, by class index (held-out fonts); may be empty.
     std::vector<std::vector<Drawing>> drawingsOverride;
 };

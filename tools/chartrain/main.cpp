@@ -29,19 +29,21 @@ const char kUsage[] =
     "usage: chartrain build --set latin|chinese|chinese-all|gesture --out FILE\n"
     "         [--work DIR] [--seed N] [--train N] [--test N] [--calib N]\n"
     "         [--dim 32|64|96] [--records N] [--prototypes N] [--eigen N]\n"
-    "         [--hanzi DIR] [--opencc DIR] [--hershey DIR] [--report FILE]\n"
+    "         [--hanzi DIR] [--opencc DIR] [--hershey DIR] [--hand-fonts DIR] [--mnist DIR]\n"
+    "         [--report FILE]\n"
     "       chartrain samples --set ... (--out FILE | --labels DIR) [--per-class N]\n"
-    "         [--seed N] [--strength X] [--fonts F,F] [--hanzi DIR] [--opencc DIR]\n"
-    "         [--hershey DIR]   held-out writing: one sample a line in FILE (benchmarks), or\n"
-    "         DIR/NNNNNN.raw stroke files and DIR/labels.txt (hwr eval); a gesture's label is\n"
-    "         its number, code - 1\n"
+    "         [--seed N] [--strength X] [--fonts F,F | --mnist-held-out] [--hanzi DIR]\n"
+    "         [--opencc DIR] [--hershey DIR] [--hand-fonts DIR] [--mnist DIR]\n"
+    "         held-out writing: one sample a line in FILE (benchmarks), or DIR/NNNNNN.raw\n"
+    "         stroke files and DIR/labels.txt (hwr eval); a gesture's label is its number,\n"
+    "         code - 1; --mnist-held-out: the digits of the real writers training never saw\n"
     "       chartrain compose --layout line|overlap --texts FILE --count N --labels DIR\n"
     "         [--seed N] [--strength X] [--min N] [--max N] [--hanzi DIR] [--opencc DIR]\n"
     "         held-out writing of several Chinese characters: runs of --min to --max\n"
     "         characters of the texts (UTF-8), each character by its own held-out writer,\n"
     "         side by side on a line or one over another in a box (sets for hwr eval)\n";
 
-const std::vector<std::string> kSources = {"hanzi", "opencc", "hershey"};
+const std::vector<std::string> kSources = {"hanzi", "opencc", "hershey", "hand-fonts", "mnist"};
 const std::vector<std::string> kSetNames = {"latin", "chinese", "chinese-all", "gesture"};
 
 hwrtool::ArgSpec SpecOf(const std::string &command) {
@@ -53,13 +55,15 @@ hwrtool::ArgSpec SpecOf(const std::string &command) {
                                                "strength", "min", "max"});
         return spec;
     }
-    if (command == "build")
+    if (command == "build") {
         spec.valued.insert(spec.valued.end(),
                            {"set", "out", "work", "seed", "train", "test", "calib", "dim",
                             "records", "prototypes", "eigen", "report"});
-    else
+    } else {
         spec.valued.insert(spec.valued.end(),
                            {"set", "out", "labels", "per-class", "seed", "strength", "fonts"});
+        spec.flags = {"mnist-held-out"};
+    }
     return spec;
 }
 
@@ -76,17 +80,23 @@ SourcePaths PathsOf(const hwrtool::Args &a) {
     paths.hanziDir = a.Get("hanzi", paths.hanziDir);
     paths.openccDir = a.Get("opencc", paths.openccDir);
     paths.hersheyDir = a.Get("hershey", paths.hersheyDir);
+    paths.handFontsDir = a.Get("hand-fonts", paths.handFontsDir);
+    paths.mnistDir = a.Get("mnist", paths.mnistDir);
     return paths;
 }
 
+// The set with its training faces (`fonts` empty) or with `fonts`. The Latin dictionary learns
+// from every face and the real writers' digits; the Latin part of the Chinese one from the
+// Hershey fonts.
 CharSet MakeSet(size_t set, const SourcePaths &paths, const std::vector<std::string> &fonts) {
     switch (set) {
         case 0:
-            return LatinSet(paths, fonts);
+            return fonts.empty() ? LatinSet(paths, TrainingFonts(paths), true)
+                                 : LatinSet(paths, fonts);
         case 1:
-            return ChineseSet(paths, fonts, false);
+            return ChineseSet(paths, fonts.empty() ? HersheyTrainingFonts() : fonts, false);
         case 2:
-            return ChineseSet(paths, fonts, true);
+            return ChineseSet(paths, fonts.empty() ? HersheyTrainingFonts() : fonts, true);
         default:
             return GestureSet();
     }
@@ -99,9 +109,9 @@ void Replace(const std::string &path, std::string_view bytes) {
         throw std::runtime_error(failure.Describe(path));
 }
 
-// Drawings of the held-out font for the Latin classes of a set.
+// Drawings of the held-out faces for the Latin classes of a set.
 std::vector<std::vector<Drawing>> HeldOutDrawings(const CharSet &set, const SourcePaths &paths) {
-    const CharSet heldOut = LatinSet(paths, {HeldOutFont()});
+    const CharSet heldOut = LatinSet(paths, HeldOutFonts());
     std::map<uint16_t, const ClassDef *> byCode;
     for (const ClassDef &c : heldOut.classes)
         byCode[c.code] = &c;
@@ -110,6 +120,25 @@ std::vector<std::vector<Drawing>> HeldOutDrawings(const CharSet &set, const Sour
         auto it = byCode.find(set.classes[i].code);
         if (it != byCode.end() && set.classes[i].code < 128)
             out[i] = it->second->drawings;
+    }
+    return out;
+}
+
+// The real writers' digits that training never saw, for the digit classes of a set (the
+// others get none and are left out of the set's samples).
+CharSet MnistHeldOutSet(const CharSet &set, const SourcePaths &paths) {
+    CharSet out;
+    out.name = set.name + "-mnist";
+    for (const ClassDef &c : set.classes) {
+        if (c.group != 0 || c.code < '0' || c.code > '9')
+            continue;
+        ClassDef d = c;
+        d.writerDrawings.clear();
+        d.drawings = MnistDigits(paths.mnistDir, c.code - '0', 0, kMnistHeldOut * 100);
+        d.drawings.erase(d.drawings.begin(),
+                         d.drawings.end() - std::min<ptrdiff_t>(kMnistHeldOut, d.drawings.size()));
+        if (!d.drawings.empty())
+            out.classes.push_back(std::move(d));
     }
     return out;
 }
@@ -137,7 +166,7 @@ int Build(hwrtool::Args &a) {
     const std::string setName = kSetNames[setIndex];
     const std::string work = a.Get("work", ".cache/chartrain/" + setName);
     std::filesystem::create_directories(work);
-    const CharSet set = MakeSet(setIndex, paths, TrainingFonts());
+    const CharSet set = MakeSet(setIndex, paths, {});
     const bool gestures = setName == "gesture";
     std::fprintf(stderr, "set %s: %zu classes\n", setName.c_str(), set.classes.size());
 
@@ -156,8 +185,14 @@ int Build(hwrtool::Args &a) {
     testSpec.strength = 1.25;
     testSpec.keepInk = true;
     testSpec.keepFeatures = false;
+    // Hooks and coarse digitisers for the sets whose writers meet real people's devices; the
+    // Chinese samples stay as they were built.
+    const bool habits = setName == "latin" || gestures;
+    trainSpec.realHabits = calibSpec.realHabits = testSpec.realHabits = habits;
     SampleSpec unseenSpec = testSpec;
     unseenSpec.seed = seed + 3000;
+    if (gestures)
+        unseenSpec.strength = 1.6;  // no other faces to draw from: wilder writers
     if (!gestures)
         unseenSpec.drawingsOverride = HeldOutDrawings(set, paths);
 
@@ -185,9 +220,27 @@ int Build(hwrtool::Args &a) {
         std::fputs(buf, stdout);
     };
     line("held-out writers", Evaluate(dict, set, testSamples, 0, gestures));
+    if (gestures) {
+        const Samples unseen = BuildSamples(set, unseenSpec, work + "/unseen.samples");
+        line("held-out wilder writers (strength 1.6)", Evaluate(dict, set, unseen, 0, gestures));
+    }
     if (!gestures && setName == "latin") {
         const Samples unseen = BuildSamples(set, unseenSpec, work + "/unseen.samples");
-        line("held-out font (unseen style)", Evaluate(dict, set, unseen, 0, gestures));
+        line("held-out faces (unseen styles)", Evaluate(dict, set, unseen, 0, gestures));
+        const CharSet mnist = MnistHeldOutSet(set, paths);
+        if (!mnist.classes.empty()) {
+            SampleSpec mnistSpec = testSpec;
+            mnistSpec.seed = seed + 4000;
+            mnistSpec.perClass = kMnistHeldOut;
+            const Samples real = BuildSamples(mnist, mnistSpec, work + "/mnist.samples");
+            uint32_t all = 0;
+            for (const ClassDef &c : set.classes)
+                all |= chareng::kGroupMasks[c.group];
+            line("held-out real writers' digits, all classes",
+                 Evaluate(dict, mnist, real, all, false));
+            line("held-out real writers' digits, digits only",
+                 Evaluate(dict, mnist, real, chareng::kGroupMasks[0], false));
+        }
     }
     const std::string reportPath = a.Get("report", "");
     if (!reportPath.empty())
@@ -208,9 +261,16 @@ int WriteSamples(hwrtool::Args &a) {
         return ValueError(a);
     // --fonts a,b: Latin drawn from other Hershey fonts (the held-out "cursive", say).
     const std::vector<std::string> fonts = hwrbase::Tokenize(a.Get("fonts", ""), ",");
-    const CharSet set = MakeSet(setIndex, PathsOf(a), fonts.empty() ? TrainingFonts() : fonts);
+    const SourcePaths paths = PathsOf(a);
+    CharSet set = MakeSet(setIndex, paths, fonts);
+    if (a.Has("mnist-held-out")) {
+        set = MnistHeldOutSet(set, paths);
+        if (set.classes.empty())
+            throw std::runtime_error("no real writers' digits in " + paths.mnistDir);
+    }
     spec.keepInk = true;
     spec.keepFeatures = false;
+    spec.realHabits = kSetNames[setIndex] == "latin" || kSetNames[setIndex] == "gesture";
     const std::string store = (out.empty() ? labels + "/samples" : out) + ".tmp";
     if (!labels.empty())
         std::filesystem::create_directories(labels);
@@ -271,7 +331,7 @@ int Compose(hwrtool::Args &a) {
         return ValueError(a);
     if (maxLength < minLength)
         return UsageError("--max must not be below --min");
-    const CharSet set = ChineseSet(PathsOf(a), TrainingFonts(), false);
+    const CharSet set = ChineseSet(PathsOf(a), HersheyTrainingFonts(), false);
     std::map<char32_t, uint32_t> byCode;
     for (uint32_t i = 0; i < set.classes.size(); ++i)
         if (set.classes[i].code >= 0x4E00)

@@ -51,9 +51,9 @@ const char kUsage[] =
     "faces: futural (print), scripts (script letters one by one), cursive (joined); outline\n"
     "  fonts thinned to centre lines: dkg dkg-italic rufscript comicneue comicneue-italic\n"
     "  breip delphine stevehand dancingscript kristi klee kaushan yusei havana kiloji chancery\n"
-    "  seto lobster; capitals only: tomson humorsans bwlearn bwmentor; single-line fonts of\n"
-    "  inkscape: ems-allure ems-elfin ems-felix ems-nixish ems-nixish-italic ems-readability\n"
-    "  ems-readability-italic ems-tech; and those of\n"
+    "  seto lobster; capitals only: tomson humorsans bwlearn bwmentor; single-line EMS faces\n"
+    "  of inkscape: ems-tech ems-allure ems-felix ems-elfin ems-nixish ems-nixish-italic\n"
+    "  ems-osmotron ems-readability ems-readability-italic; and those of\n"
     "  tools/inksynth/handfonts.txt once tools/inksynth/fetch-handfonts.sh DIR has fetched them\n";
 
 // The options of each command; WRITERS are those that choose the writers and texts.

@@ -10,6 +10,7 @@
 #include "NetworkDescription.h"
 #include "SectionedResource.h"
 #include "V7EngineRecord.h"
+#include "V7WordPasses.h"
 #include "WeightTable.h"
 #include "WidthPairs.h"
 
@@ -128,108 +129,6 @@ bool UpdateWordPass(iWFS_Session *s) {
     }
     s->wordConfig = c;
     return true;
-}
-
-// The word pass slot of the collapsed string in s->collapsed (m characters): the slot of an
-// earlier path of this recognition with the same string and costs, or a new one, to be run.
-int WordPassSlot(iWFS_Session *s, int m) {
-    for (int i = 0; i < s->wordPassCount; ++i) {
-        const WordPassMemo &w = s->wordPasses[i];
-        if (w.inputLength == m && std::equal(w.chars, w.chars + m, s->collapsed) &&
-            std::equal(w.costs, w.costs + m, s->collapsedCosts))
-            return i;
-    }
-    // One slot per path of the beam: never full.
-    WordPassMemo &w = s->wordPasses[s->wordPassCount];
-    w.inputLength = m;
-    std::copy(s->collapsed, s->collapsed + m, w.chars);
-    std::copy(s->collapsedCosts, s->collapsedCosts + m, w.costs);
-    return s->wordPassCount++;
-}
-
-// Runs the word pass of one slot on word searcher `searcher` (0 or 1).
-void RunWordPass(iWFS_Session *s, int searcher, WordPassMemo &w) {
-    v7::LatticeSearch *search = searcher == 0 ? s->wordSearch : s->wordSearch2;
-    s->wordInput[searcher] = &w;
-    w.found = search->Run(w.inputLength, 0) != 0;
-    w.score = 0;
-    w.textLength = w.found ? search->PathText(0, true, s->wideText, !s->wideText, w.text,
-                                              v7::NBestList::kMaxText, &w.score, nullptr)
-                           : 0;
-}
-
-// Runs the word passes of slots first, first + 2, ... on word searcher `searcher` (0 or 1).
-void RunWordPasses(iWFS_Session *s, int searcher, int first) {
-    for (int i = first; i < s->wordPassCount; i += 2)
-        RunWordPass(s, searcher, s->wordPasses[i]);
-}
-
-// The word pass keeps a few paths, and a string the word list cannot cover (a word it lacks, a
-// misread letter in a long line) can lead every one of them into a dead end. When that befalls
-// every string of the beam, they are read again with unknown words allowed to end anywhere,
-// which always gives a path unless the session's own limits and lists refuse the string.
-// Only then: an unknown word costs less than a rare word split into known ones, and a string
-// read so would outrank better readings of the same writing. False when the searcher refuses
-// the configuration.
-bool RetryWithUnknownWords(iWFS_Session *s) {
-    for (int i = 0; i < s->wordPassCount; ++i)
-        if (s->wordPasses[i].found)
-            return true;
-    if (!s->wordConfig.wordModel)
-        return true;
-    v7::LatticeSearchConfig open = s->wordConfig;
-    open.openVocabulary = true;
-    if (!s->wordSearch->Update(open))
-        return false;
-    for (int i = 0; i < s->wordPassCount; ++i)
-        if (!s->wordPasses[i].found)
-            RunWordPass(s, 0, s->wordPasses[i]);
-    return s->wordSearch->Update(s->wordConfig);
-}
-
-// Every kept word pass, half of them on the second thread when there are several: the two
-// searchers are configured alike, so which one runs a string does not matter.
-void RunAllWordPasses(iWFS_Session *s) {
-    if (s->wordPassCount < 2 || !(s->helper.started() || s->helper.Start())) {
-        RunWordPasses(s, 0, 0);
-        RunWordPasses(s, 0, 1);
-        return;
-    }
-    s->helper.Offer(
-        [](void *context) { RunWordPasses(static_cast<iWFS_Session *>(context), 1, 1); }, s);
-    RunWordPasses(s, 0, 0);
-    if (!s->helper.Finish())
-        RunWordPasses(s, 0, 1);
-}
-
-// Keeps the likeliest allowed letter of the network's last run in the session.
-void NoteLikeliestLetter(iWFS_Session *s) {
-    int frames = 0;
-    const float *p = v7::OutputProbabilities(s->network, &frames);
-    for (int t = 0; p && t < frames; ++t, p += v7::kOutputSize)
-        for (int k = 0; k < v7::kOutputSize; ++k) {
-            const char first = v7::LabelText(k)[0];
-            if (k == v7::kBlankIndex || first == '*' || !s->allowed[static_cast<uint8_t>(first)])
-                continue;
-            if (p[k] > s->likeliestLetterProbability) {
-                s->likeliestLetterProbability = p[k];
-                s->likeliestLetter = static_cast<uint8_t>(first);
-            }
-        }
-}
-
-// When no path gave a result (every path of the character beam is blanks alone, or the
-// session's limits refuse every string, as a single-character session does a writing read as
-// two), the writing still holds ink: its answer is the one letter the network found likeliest
-// anywhere in it, unless the session's limits or lists would refuse a single letter too.
-bool AddLikeliestLetter(iWFS_Session *s) {
-    const v7::LatticeSearchConfig &c = s->wordConfig;
-    if (!s->likeliestLetter || s->minChars > 1 || c.allowedWords || c.excludedWords ||
-        c.requiredList || c.forbiddenList)
-        return true;
-    uint16_t text = s->wideText ? v7::ToWide(s->likeliestLetter) : s->likeliestLetter;
-    const auto cost = static_cast<uint32_t>((1.0 - s->likeliestLetterProbability) * 65535.0);
-    return s->nbest.Add(&text, 1, cost);
 }
 
 int32_t ReadInt(const void *value) {
@@ -544,7 +443,7 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
                                               sizeof(v7::FeatureFrame) / sizeof(float));
         if (out <= 0)
             return kWfsInternal;
-        NoteLikeliestLetter(s);
+        v7::NoteLikeliestLetter(s);
         s->earlierFrames = total;
         s->candidateSpan = -1;
         total += out;
@@ -564,10 +463,10 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         s->pathCosts[n] = 0;
         const int m = v7::CollapseLabels(s->pathChars, s->pathCosts, s->collapsed,
                                          s->collapsedCosts, kMaxResultChars);
-        s->pathWordPass[p] = m == 0 ? -1 : WordPassSlot(s, m);
+        s->pathWordPass[p] = m == 0 ? -1 : v7::WordPassSlot(s, m);
     }
-    RunAllWordPasses(s);
-    if (!RetryWithUnknownWords(s))
+    v7::RunAllWordPasses(s);
+    if (!v7::RetryWithUnknownWords(s))
         return kWfsInternal;
     for (int p = 0; p < paths; ++p) {
         if (s->pathWordPass[p] < 0)
@@ -576,7 +475,7 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         if (w.found && !s->nbest.Add(w.text, w.textLength, w.score))
             return kWfsInternal;
     }
-    if (s->nbest.count() == 0 && !AddLikeliestLetter(s))
+    if (s->nbest.count() == 0 && !v7::AddLikeliestLetter(s))
         return kWfsInternal;
     if (s->nbest.count() == 0)
         return kWfsNothingRecognised;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
-#include <vector>
 
 namespace inksynth {
 
@@ -203,101 +201,59 @@ void BreakStrokes(PenPaths &ink, float p, Random &rng) {
     ink.strokes = std::move(out);
 }
 
-namespace {
-
-// A short curved hook from `from` heading along `dir` (unit), bending by `turn` radians.
-Stroke Hook(Point from, Point dir, float length, float turn) {
-    Stroke h;
-    const int n = 4;
-    float a = std::atan2(dir.y, dir.x);
-    Point p = from;
-    for (int i = 0; i < n; ++i) {
-        a += turn / n;
-        p = {p.x + std::cos(a) * length / n, p.y + std::sin(a) * length / n};
-        h.push_back(p);
-    }
-    return h;
-}
-
-}  // namespace
-
-void AddHooks(PenPaths &ink, float p, float size, Random &rng) {
-    if (p <= 0 || size <= 0)
+void AddHooks(PenPaths &ink, double p, double scale, Random &rng) {
+    if (p <= 0)
         return;
+    constexpr double kTurn = 2 * 3.14159265358979323846;
     for (Stroke &s : ink.strokes) {
-        if (s.size() < 3 || PathLength(s) < 2 * size)
+        if (s.size() < 2)
             continue;
-        if (rng.Chance(p)) {
-            // Drawn backwards from the start: the pen came in along the reversed hook.
-            Point a = s[0], b = s[std::min<size_t>(2, s.size() - 1)];
-            const float d = Dist(a, b);
-            if (d > 1e-3f) {
-                Point back{(a.x - b.x) / d, (a.y - b.y) / d};
-                const float turn = float(rng.Uniform(1.2, 2.4)) * (rng.Chance(0.5) ? 1 : -1);
-                Stroke h = Hook(a, back, size * float(rng.Uniform(0.5, 1.0)), turn);
-                std::reverse(h.begin(), h.end());
-                s.insert(s.begin(), h.begin(), h.end());
-            }
-        }
-        if (rng.Chance(p)) {
-            Point a = s.back(), b = s[s.size() - std::min<size_t>(3, s.size())];
-            const float d = Dist(b, a);
-            if (d > 1e-3f) {
-                Point on{(a.x - b.x) / d, (a.y - b.y) / d};
-                const float turn = float(rng.Uniform(1.0, 2.6)) * (rng.Chance(0.5) ? 1 : -1);
-                Stroke h = Hook(a, on, size * float(rng.Uniform(0.4, 1.0)), turn);
-                s.insert(s.end(), h.begin(), h.end());
-            }
+        for (int end = 0; end < 2; ++end) {
+            if (!rng.Chance(p))
+                continue;
+            const Point at = end == 0 ? s.front() : s.back();
+            const double a = rng.Uniform(0, kTurn), len = rng.Uniform(0.04, 0.12) * scale;
+            const Point h{at.x + static_cast<float>(len * std::cos(a)),
+                          at.y + static_cast<float>(len * std::sin(a))};
+            const Point m{(at.x + h.x) / 2, (at.y + h.y) / 2};
+            if (end == 0)
+                s.insert(s.begin(), {h, m});
+            else
+                s.insert(s.end(), {m, h});
         }
     }
 }
 
-void Staircase(PenPaths &ink, float cell, Random &rng) {
-    if (cell <= 0)
+void Staircase(PenPaths &ink, float step) {
+    if (step <= 0)
         return;
-    const float ox = float(rng.Uniform(0, cell)), oy = float(rng.Uniform(0, cell));
-    const bool xFirst = rng.Chance(0.5);
     for (Stroke &s : ink.strokes) {
-        if (s.empty())
-            continue;
-        // In whole cells, so that every step is exactly one.
-        std::vector<std::pair<long, long>> cells;
-        auto emit = [&](Point p) {
-            const long gx = std::lround((p.x - ox) / cell), gy = std::lround((p.y - oy) / cell);
-            if (cells.empty()) {
-                cells.push_back({gx, gy});
-                return;
-            }
-            auto [x, y] = cells.back();
-            while (x != gx || y != gy) {
-                const long dx = gx - x, dy = gy - y;
-                const bool moveX = dy == 0 || (dx != 0 && (xFirst ? std::labs(dx) >= std::labs(dy)
-                                                                  : std::labs(dx) > std::labs(dy)));
-                if (moveX)
-                    x += dx > 0 ? 1 : -1;
-                else
-                    y += dy > 0 ? 1 : -1;
-                cells.push_back({x, y});
-            }
-        };
-        // Dense enough that the pen passes every cell it crosses.
-        for (size_t i = 0; i < s.size(); ++i) {
-            if (i > 0) {
-                const float d = Dist(s[i - 1], s[i]);
-                const int n = std::max(1, int(std::ceil(d / (0.5f * cell))));
-                for (int k = 1; k < n; ++k) {
-                    const float t = float(k) / float(n);
-                    emit({s[i - 1].x + t * (s[i].x - s[i - 1].x),
-                          s[i - 1].y + t * (s[i].y - s[i - 1].y)});
-                }
-            }
-            emit(s[i]);
-        }
         Stroke out;
-        out.reserve(cells.size());
-        for (auto [x, y] : cells)
-            out.push_back({float(x) * cell + ox, float(y) * cell + oy});
-        s = std::move(out);
+        long cx = 0, cy = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const long gx = std::lround(s[i].x / step), gy = std::lround(s[i].y / step);
+            if (i == 0) {
+                cx = gx;
+                cy = gy;
+                out.push_back({cx * step, cy * step});
+                continue;
+            }
+            // One unit at a time, x or y, whichever keeps closer to the straight way.
+            const long tx = gx, ty = gy, sx0 = cx, sy0 = cy;
+            while (cx != tx || cy != ty) {
+                const long ex = tx - sx0, ey = ty - sy0;
+                const long nx = cx + (tx > cx) - (tx < cx), ny = cy + (ty > cy) - (ty < cy);
+                // Cross products: how far each candidate lies off the line.
+                const long offX = std::labs((nx - sx0) * ey - (cy - sy0) * ex);
+                const long offY = std::labs((cx - sx0) * ey - (ny - sy0) * ex);
+                if (cx != tx && (cy == ty || offX <= offY))
+                    cx = nx;
+                else
+                    cy = ny;
+                out.push_back({cx * step, cy * step});
+            }
+        }
+        s.swap(out);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "inksynth/Hand.h"
 #include "inksynth/OutlineFace.h"
+#include "inksynth/SvgFace.h"
 #include "inksynth/TextComposer.h"
 
 namespace inksynth {
@@ -57,17 +58,18 @@ constexpr FaceSource kOutlineFaces[] = {
     {"bwmentor", "opentype/bwht/BecauseWeMentor-Regular.otf", false, true},
 };
 
-// Single-line fonts drawn from handwriting (inkscape's SVG fonts, SIL OFL): true pen paths,
-// no thinning. The geometric EMS Osmotron is left out: nobody writes like it.
+// Single-line SVG fonts of Debian's inkscape (OFL), drawn from handwriting and lettering: the
+// pen paths themselves, no thinning.
 constexpr FaceSource kSvgFaces[] = {
-    {"ems-allure", "EMSAllure.svg", false},  // a joined script hand
+    {"ems-tech", "EMSTech.svg", false},
+    {"ems-allure", "EMSAllure.svg", false},
+    {"ems-felix", "EMSFelix.svg", false},
     {"ems-elfin", "EMSElfin.svg", false},
-    {"ems-felix", "EMSFelix.svg", false},  // a calligraphic italic hand
     {"ems-nixish", "EMSNixish.svg", false},
     {"ems-nixish-italic", "EMSNixishItalic.svg", false},
+    {"ems-osmotron", "EMSOsmotron.svg", false},
     {"ems-readability", "EMSReadability.svg", false},
     {"ems-readability-italic", "EMSReadabilityItalic.svg", false},
-    {"ems-tech", "EMSTech.svg", false},  // a print hand
 };
 
 // Rendering size of outline glyphs: fine enough for the thinning to keep thin strokes whole.
@@ -145,7 +147,6 @@ const StrokeFace *FaceLibrary::Get(const std::string &name, std::string *error) 
         if (!face)
             return nullptr;
         face->name = name;
-        face->joined = src.joined;
         faces_.push_back(std::make_unique<StrokeFace>(std::move(*face)));
         return faces_.back().get();
     }

@@ -1,9 +1,8 @@
 #include "inksynth/StrokeFace.h"
 
+#include "hwrbase/FileContents.h"
+
 #include <cctype>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace inksynth {
 
@@ -117,194 +116,26 @@ std::optional<StrokeFace> ParseHersheyFace(const std::string &text, std::string 
     return face;
 }
 
-std::optional<StrokeFace> LoadHersheyFace(const std::string &path, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+std::optional<StrokeFace> LoadFaceFile(const std::string &path, FaceParser parse,
+                                       std::string *error) {
+    std::string text, why;
+    if (!hwrbase::ReadFileContents(path, &text, &why)) {
         if (error)
-            *error = "cannot open " + path;
+            *error = why;
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto face = ParseHersheyFace(ss.str(), error);
+    auto face = parse(text, error);
     if (!face && error)
         *error = path + ": " + *error;
+    return face;
+}
+
+std::optional<StrokeFace> LoadHersheyFace(const std::string &path, std::string *error) {
+    auto face = LoadFaceFile(path, ParseHersheyFace, error);
     if (face) {
         std::string base = path.substr(path.find_last_of('/') + 1);
         face->name = base.substr(0, base.find('.'));
     }
-    return face;
-}
-
-}  // namespace inksynth
-
-namespace inksynth {
-
-namespace {
-
-// The value of attribute `name` inside one tag's text, or nullopt.
-std::optional<std::string> Attribute(const std::string &tag, const std::string &name) {
-    size_t at = 0;
-    while ((at = tag.find(name + "=\"", at)) != std::string::npos) {
-        if (at > 0 && !std::isspace(static_cast<unsigned char>(tag[at - 1]))) {
-            ++at;
-            continue;
-        }
-        const size_t from = at + name.size() + 2, to = tag.find('"', from);
-        if (to == std::string::npos)
-            return std::nullopt;
-        return tag.substr(from, to - from);
-    }
-    return std::nullopt;
-}
-
-// The one character of a `unicode` value (a plain character or a character reference), or -1.
-int GlyphChar(const std::string &v) {
-    if (v.size() == 1)
-        return static_cast<unsigned char>(v[0]);
-    if (v == "&amp;")
-        return '&';
-    if (v == "&lt;")
-        return '<';
-    if (v == "&gt;")
-        return '>';
-    if (v == "&quot;")
-        return '"';
-    if (v == "&apos;")
-        return '\'';
-    if (v.size() > 3 && v[0] == '&' && v[1] == '#' && v.back() == ';') {
-        const bool hex = v[2] == 'x' || v[2] == 'X';
-        const std::string digits = v.substr(hex ? 3 : 2, v.size() - (hex ? 4 : 3));
-        if (digits.empty())
-            return -1;
-        char *end = nullptr;
-        const long c = std::strtol(digits.c_str(), &end, hex ? 16 : 10);
-        return *end == '\0' ? static_cast<int>(c) : -1;
-    }
-    return -1;
-}
-
-// Strokes of a path of absolute M, L and C commands; false on anything else.
-bool ParsePath(const std::string &d, std::vector<Stroke> *strokes) {
-    std::istringstream in(d);
-    Stroke current;
-    Point pen;
-    char command = 0;
-    auto flush = [&] {
-        if (current.size() > 1)
-            strokes->push_back(std::move(current));
-        current.clear();
-    };
-    auto number = [&](float *v) {
-        in >> std::ws;
-        if (in.peek() == ',')
-            in.get();
-        return static_cast<bool>(in >> *v);
-    };
-    for (;;) {
-        in >> std::ws;
-        const int next = in.peek();
-        if (next == EOF)
-            break;
-        if (std::isalpha(next)) {
-            command = static_cast<char>(in.get());
-            if (command != 'M' && command != 'L' && command != 'C')
-                return false;
-        } else if (command == 0) {
-            return false;
-        }
-        Point p;
-        if (command == 'C') {
-            Point c1, c2;
-            if (!number(&c1.x) || !number(&c1.y) || !number(&c2.x) || !number(&c2.y) ||
-                !number(&p.x) || !number(&p.y))
-                return false;
-            if (current.empty())
-                current.push_back({pen.x, -pen.y});
-            for (int k = 1; k <= 8; ++k) {
-                const float t = k / 8.0f, u = 1 - t;
-                const float x = u * u * u * pen.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x +
-                                t * t * t * p.x;
-                const float y = u * u * u * pen.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y +
-                                t * t * t * p.y;
-                current.push_back({x, -y});
-            }
-            pen = p;
-            continue;
-        }
-        if (!number(&p.x) || !number(&p.y))
-            return false;
-        if (command == 'M') {
-            flush();
-            current.push_back({p.x, -p.y});
-            command = 'L';  // further pairs after M are lines
-        } else {
-            if (current.empty())
-                current.push_back({pen.x, -pen.y});
-            current.push_back({p.x, -p.y});
-        }
-        pen = p;
-    }
-    flush();
-    return true;
-}
-
-}  // namespace
-
-std::optional<StrokeFace> ParseSvgFace(const std::string &text, std::string *error) {
-    auto fail = [&](const std::string &why) -> std::optional<StrokeFace> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
-    StrokeFace face;
-    float defaultAdvance = 0;
-    const size_t fontAt = text.find("<font ");
-    if (fontAt != std::string::npos) {
-        const std::string tag = text.substr(fontAt, text.find('>', fontAt) - fontAt);
-        if (auto v = Attribute(tag, "horiz-adv-x"))
-            defaultAdvance = std::strtof(v->c_str(), nullptr);
-    }
-    int glyphs = 0;
-    for (size_t at = text.find("<glyph"); at != std::string::npos;
-         at = text.find("<glyph", at + 1)) {
-        const size_t end = text.find('>', at);
-        if (end == std::string::npos)
-            return fail("unterminated glyph at byte " + std::to_string(at));
-        const std::string tag = text.substr(at, end - at);
-        const auto unicode = Attribute(tag, "unicode");
-        const int c = unicode ? GlyphChar(*unicode) : -1;
-        if (c < StrokeFace::kFirstChar || c >= StrokeFace::kFirstChar + StrokeFace::kGlyphCount)
-            continue;
-        Glyph g;
-        const auto advance = Attribute(tag, "horiz-adv-x");
-        g.right = advance ? std::strtof(advance->c_str(), nullptr) : defaultAdvance;
-        if (const auto d = Attribute(tag, "d"))
-            if (!ParsePath(*d, &g.strokes))
-                return fail("glyph '" + std::string(1, char(c)) + "' has a path that is not " +
-                            "absolute M, L and C commands");
-        face.Set(char(c), std::move(g));
-        ++glyphs;
-    }
-    if (glyphs == 0)
-        return fail("no glyphs of printable ASCII");
-    if (!face.MeasureMetrics())
-        return fail("glyphs 'x', 'u' and 'H' give no usable metrics");
-    return face;
-}
-
-std::optional<StrokeFace> LoadSvgFace(const std::string &path, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "cannot open " + path;
-        return std::nullopt;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto face = ParseSvgFace(ss.str(), error);
-    if (!face && error)
-        *error = path + ": " + *error;
     return face;
 }
 

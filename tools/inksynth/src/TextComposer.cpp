@@ -157,14 +157,14 @@ PenPaths ApplyPen(PenPaths ink, const WriterStyle &style, Random &rng) {
     Box box = BoundsOf(ink);
     Rotate(ink, style.lineAngleDeg, {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2});
     Scale(ink, style.xHeight, style.xHeight);
-    AddHooks(ink, style.hooks, 0.18f * style.xHeight, rng);
+    AddHooks(ink, style.hooks, 1.5 * style.xHeight, rng);
     for (Stroke &s : ink.strokes)
         s = RoundCorners(s, style.rounding);
     ResampleByPenSpeed(ink, style.penStep, style.slowdown, rng);
     AddTremor(ink, style.tremor, rng);
     BreakStrokes(ink, style.strokeBreak, rng);
     MoveToOrigin(ink, float(rng.Uniform(2, 40)));
-    Staircase(ink, style.staircase, rng);
+    Staircase(ink, style.staircase);
     return ink;
 }
 

@@ -35,13 +35,17 @@ void AddTremor(PenPaths &ink, float sd, Random &rng);
 // cut in two, the second part starting a little off where the first ended.
 void BreakStrokes(PenPaths &ink, float p, Random &rng);
 
-// With chance `p` at each end of a stroke of enough length, a hook: the pen lands a little
-// off and swings into the stroke, or swings off it as it leaves, `size` long (ink units).
-void AddHooks(PenPaths &ink, float p, float size, Random &rng);
+// With chance `p` at each end of every stroke of two or more points, a hook: the pen lands a
+// little off and slides into the stroke, or flicks off as it lifts. The hook is two points
+// towards a random direction, 0.04 to 0.12 times `scale` long (ink units); the stroke's own
+// points stay as they were.
+void AddHooks(PenPaths &ink, double p, double scale, Random &rng);
 
-// A low-resolution digitiser: every point snaps to a grid of `cell` units and the pen moves
-// from one cell to the next in horizontal and vertical steps only (a staircase).
-void Staircase(PenPaths &ink, float cell, Random &rng);
+// A low-resolution digitiser: every point moves onto a grid of `step` units and consecutive
+// points are joined by unit steps along x or y (whichever keeps closer to the straight way),
+// the runs of short horizontal and vertical moves such tablets report. `step` <= 0 leaves the
+// ink as it is.
+void Staircase(PenPaths &ink, float step);
 
 // Path length of a stroke.
 float PathLength(const Stroke &stroke);

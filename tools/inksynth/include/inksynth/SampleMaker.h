@@ -19,10 +19,10 @@ namespace inksynth {
 // The faces the synthesiser knows, by name: Hershey faces ("futural" print, "scripts" script
 // letters written one by one, "cursive" the same letters joined) found in `hersheyDir`,
 // handwriting outline fonts of Debian's packages ("dkg", "rufscript", "comicneue", ...) under
-// `fontsDir`, the single-line SVG fonts drawn from handwriting ("ems-tech", "ems-allure", ...)
-// in `svgFontsDir` (Debian's inkscape), and the npm registry's handwriting faces that
-// tools/inksynth/fetch-handfonts.sh put into `handFontsDir` (named in its handfonts.txt). Each
-// sample's writer forms letters mostly as one face does, some as others (see Hand).
+// `fontsDir`, and the npm registry's handwriting faces that tools/inksynth/fetch-handfonts.sh
+// put into `handFontsDir` (named in its handfonts.txt), and the single-line EMS faces of
+// Debian's inkscape ("ems-tech", "ems-allure", ...: SVG fonts, true pen paths) in `svgFontsDir`.
+// Each sample's writer forms letters mostly as one face does, some as others (see Hand).
 class FaceLibrary {
   public:
     static constexpr const char *kHandFontsDir = "build/handfonts";

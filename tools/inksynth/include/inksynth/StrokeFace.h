@@ -50,11 +50,10 @@ class StrokeFace {
 std::optional<StrokeFace> ParseHersheyFace(const std::string &text, std::string *error);
 std::optional<StrokeFace> LoadHersheyFace(const std::string &path, std::string *error);
 
-// Parses an SVG font of single-line glyphs (pen paths, not outlines): each `<glyph>` with a
-// one-character `unicode` of printable ASCII, its `horiz-adv-x` (or the font's) as the advance
-// and its path `d` of absolute M, L and C commands (curves flattened) as the strokes, y turned
-// down. Other glyphs are skipped.
-std::optional<StrokeFace> ParseSvgFace(const std::string &text, std::string *error);
-std::optional<StrokeFace> LoadSvgFace(const std::string &path, std::string *error);
+// Reads the face file at `path` whole and parses it with `parse`; an error names the file
+// ("cannot open PATH: reason", or "PATH: " and what the parser found).
+using FaceParser = std::optional<StrokeFace> (*)(const std::string &text, std::string *error);
+std::optional<StrokeFace> LoadFaceFile(const std::string &path, FaceParser parse,
+                                       std::string *error);
 
 }  // namespace inksynth
