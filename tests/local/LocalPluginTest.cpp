@@ -254,6 +254,30 @@ TEST_F(LocalPlugin, PageWhoseWordPassRanIntoDeadEndsGetsItsBestPath) {
     EXPECT_EQ(vra_hwr_session_stop(id), 0);
 }
 
+// Words from a low-resolution tablet come as staircases of horizontal and vertical steps (a
+// step a sixth to a sixteenth of a letter's height). Read as they come, the network saw a pen
+// turning at every point ("paternal" came out as "pat es ma", "racial" as "c a c i a l"); read
+// smoothed, they are the words their writing at full resolution gives.
+TEST_F(LocalPlugin, CoarseDigitiserWordsAreReadAsAtFullResolution) {
+    uint32_t id = 0;
+    ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &id), 0);
+    for (const std::string word : {"paternal", "racial"}) {
+        for (const std::string tablet : {"fine", "coarse"}) {
+            const std::vector<int16_t> strokes = InkFile(tablet + "-" + word + ".raw");
+            ASSERT_GT(strokes.size(), 100u) << tablet << " " << word;
+            HwrRecogResult result{};
+            ASSERT_EQ(vra_hwr_recog(id, strokes.data(), static_cast<uint32_t>(strokes.size() * 2),
+                                    "candnum=5", &result),
+                      0)
+                << tablet << " " << word;
+            ASSERT_GE(result.count, 1u);
+            EXPECT_EQ(std::string(result.items[0].text), word) << tablet;
+            vra_hwr_free_recog_result(&result);
+        }
+    }
+    EXPECT_EQ(vra_hwr_session_stop(id), 0);
+}
+
 TEST_F(LocalPlugin, SessionsShareOneEngine) {
     uint32_t a = 0, b = 0;
     ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &a), 0);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "CoarseInk.h"
 #include "InkPipeline.h"
 #include "Labels.h"
 #include "SixDecimals.h"
@@ -18,6 +19,10 @@ bool ExampleFromRaw(const std::vector<int16_t> &raw, const std::string &text, bo
     thread_local std::unique_ptr<uint64_t[]> workspace(
         new uint64_t[(v7::InkPipeline::WorkspaceSize() + 7) / 8]);
     std::vector<int32_t> pts(raw.begin(), raw.end());
+    // A coarse digitiser's staircases are smoothed as the recogniser smooths them.
+    std::vector<int32_t> smooth(pts.size());
+    if (v7::SmoothCoarseInk(pts.data(), int(pts.size() / 2), smooth.data()))
+        pts.swap(smooth);
     out.segments.clear();
     out.text = text;
     out.labels = TextToLabels(text);

@@ -96,6 +96,7 @@ struct iWFS_Session {
     v7::LatticeSearchConfig charConfig;
     v7::LatticeSearchConfig wordConfig;
     v7::InkPipeline *ink;
+    int32_t *coarseInk;  // kMaxInkPoints pairs: a coarse digitiser's writing, smoothed
     v7::Network *network;
     v7::LatticeSearch *charSearch;
     // Two word searchers with the same configuration but their input, so that the word passes

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "CoarseInk.h"
 #include "CollapseLabels.h"
 #include "FrameCandidates.h"
 #include "hwrbase/LittleEndian.h"
@@ -46,9 +47,14 @@ size_t WordPassBytes(const iWFS_Engine *e) {
     return Align8(sizeof(WordPassMemo) * CharBeam(e)) + Align8(sizeof(int32_t) * CharBeam(e));
 }
 
+// A coarse digitiser's writing, smoothed (SmoothCoarseInk): as many pairs as a writing may have.
+size_t CoarseInkBytes() {
+    return Align8(sizeof(int32_t) * 2 * v7::kMaxInkPoints);
+}
+
 size_t SessionBytes(const iWFS_Engine *e) {
     return Align8(sizeof(iWFS_Session)) + Align8(v7::InkPipeline::WorkspaceSize()) +
-           NetworkBytes() + SearchBytes(CharBeam(e), kCharPathLength) +
+           CoarseInkBytes() + NetworkBytes() + SearchBytes(CharBeam(e), kCharPathLength) +
            2 * SearchBytes(WordBeam(e), kMaxResultChars) + WordPassBytes(e);
 }
 
@@ -181,6 +187,8 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
     unsigned char *at = static_cast<unsigned char *>(memory) + Align8(sizeof(iWFS_Session));
     s->ink = new (s->ink_storage) v7::InkPipeline(at);
     at += Align8(v7::InkPipeline::WorkspaceSize());
+    s->coarseInk = reinterpret_cast<int32_t *>(at);
+    at += CoarseInkBytes();
 
     auto fail = [&] {
         v7::FreeNetwork(s->network);
@@ -417,6 +425,10 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         return kWfsBadArgument;
     s->nbest.Reset();
     s->writingFrames = 0;
+    // A low-resolution digitiser's staircases would reach the network as a pen turning at
+    // every point: such writing is read smoothed.
+    if (v7::SmoothCoarseInk(points, count, s->coarseInk))
+        points = s->coarseInk;
     if (int code = s->ink->Prepare(points, count, s->maxChars == 1))
         return code;
     // The ink rules bound a segment (1,024,000 frames), not a writing, and one legal call can
