@@ -503,6 +503,45 @@ TEST(LatticeSearch, UnknownWordsGiveAPathWhereTheWordListHasNone) {
     EXPECT_EQ(s.search->Run(3, 0), 0);
 }
 
+// A string the word list cannot cover used to be cut into letters and short words, each a
+// word of the list ("cxrtex" read as "c x r t e x"). With unknown words priced by their length
+// it reads as one unknown word, while a string that splits into known words keeps that split
+// and known words beside an unknown one are still found.
+TEST(LatticeSearch, UnknownWordRunsOnInsteadOfCuttingAStringIntoLetters) {
+    // Letters cost as much as a rare word; the unknown-word entry costs 200.
+    SmallModel m({"cat", "car", "cart", "a", "c", "e", "r", "t", "x"},
+                 {10, 20, 30, 110, 110, 110, 110, 110, 110});
+    struct Row {
+        const char16_t *input;
+        std::u16string letters;  // without unknown-word costs
+        std::u16string unknown;
+    } rows[] = {
+        {u"cxrtex", u"c x r t e x", u"cxrtex"},
+        {u"catcar", u"cat car", u"cat car"},
+        {u"caxcat", u"c a x cat", u"cax cat"},
+        {u"cartx", u"cart x", u"cart x"},
+    };
+    for (const Row &r : rows) {
+        const std::u16string in = r.input;
+        StringSource src{in, std::vector<uint16_t>(in.size(), 800)};
+        for (bool unknown : {false, true}) {
+            LatticeSearchConfig c = WordPass(&src, &m.model);
+            if (unknown) {
+                c.unknownWordCost = 20;
+                c.unknownCharCost = 10;
+            }
+            Searcher s(c);
+            ASSERT_TRUE(s.search);
+            uint32_t score = 0;
+            ASSERT_GT(s.search->Run(static_cast<int>(in.size()), 0), 0);
+            EXPECT_EQ(s.Text(0, true, &score), unknown ? r.unknown : r.letters)
+                << std::string(in.begin(), in.end()) << (unknown ? " unknown" : " letters");
+            if (unknown && r.unknown == u"cxrtex")  // 800 + 100 * (200 + 20 + 6 * 10)
+                EXPECT_EQ(score, 800u + 100u * 280u);
+        }
+    }
+}
+
 TEST(LatticeSearch, WithoutAWordModelKeepsEveryCharacter) {
     StringSource src{u"xyz", {1, 2, 3}};
     LatticeSearchConfig c = WordPass(&src, nullptr);

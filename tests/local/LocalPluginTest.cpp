@@ -278,6 +278,32 @@ TEST_F(LocalPlugin, CoarseDigitiserWordsAreReadAsAtFullResolution) {
     EXPECT_EQ(vra_hwr_session_stop(id), 0);
 }
 
+// A word the word list lacks (one in capitals, one with a letter misread) used to come out cut
+// into letters, each a word of the list: "L E F T", "J u r is d i c ti o u". It is one word now.
+TEST_F(LocalPlugin, WordTheListLacksIsReadAsOneWordNotLetters) {
+    uint32_t id = 0;
+    ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &id), 0);
+    auto best = [&](const std::string &file) {
+        const std::vector<int16_t> strokes = InkFile(file);
+        HwrRecogResult result{};
+        EXPECT_EQ(vra_hwr_recog(id, strokes.data(), static_cast<uint32_t>(strokes.size() * 2),
+                                "candnum=5", &result),
+                  0)
+            << file;
+        const std::string text = result.count ? result.items[0].text : "";
+        vra_hwr_free_recog_result(&result);
+        return text;
+    };
+    EXPECT_EQ(best("caps-left.raw"), "LEFT");
+    const std::string word = best("coarse-jurisdiction.raw"), truth = "Jurisdiction";
+    ASSERT_EQ(word.size(), truth.size()) << word;
+    size_t same = 0;
+    for (size_t i = 0; i < word.size(); ++i)
+        same += word[i] == truth[i];
+    EXPECT_GE(same, truth.size() - 1) << word;
+    EXPECT_EQ(vra_hwr_session_stop(id), 0);
+}
+
 TEST_F(LocalPlugin, SessionsShareOneEngine) {
     uint32_t a = 0, b = 0;
     ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &a), 0);

@@ -47,6 +47,17 @@ size_t WordPassBytes(const iWFS_Engine *e) {
     return Align8(sizeof(WordPassMemo) * CharBeam(e)) + Align8(sizeof(int32_t) * CharBeam(e));
 }
 
+// What a word the word list lacks costs in the word pass, beyond the model's unknown-word cost
+// (model cost units, ten a nat): 15 nats, and 4 more for each of its characters. Without them
+// a misread word, a name or a word in capitals was cut into letters and short words, each a
+// word of the list; with them it reads as one word, and a string that splits into known words
+// still reads so (tuned on the training faces' words and lines: V7-TRAINING.md).
+// An unknown word ends by its 16th character: on a long line of misread words a longer one
+// would swallow the words around it.
+constexpr uint32_t kUnknownWordCost = 150;
+constexpr uint32_t kUnknownCharCost = 40;
+constexpr uint32_t kUnknownMaxChars = 16;
+
 // A coarse digitiser's writing, smoothed (SmoothCoarseInk): as many pairs as a writing may have.
 size_t CoarseInkBytes() {
     return Align8(sizeof(int32_t) * 2 * v7::kMaxInkPoints);
@@ -232,6 +243,9 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
         w.lookAhead = a0[v7config::kWordLookAhead];
         w.lookAheadCost = a0[v7config::kWordLookAheadCost];
         w.wordModelWeight = Word32(a0, v7config::kWordModelWeight);
+        w.unknownWordCost = kUnknownWordCost;
+        w.unknownCharCost = kUnknownCharCost;
+        w.unknownMaxChars = kUnknownMaxChars;
     } else {
         w.maxSpan = c.maxSpan;
         w.costWeight = c.costWeight;

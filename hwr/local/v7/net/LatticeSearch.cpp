@@ -168,6 +168,13 @@ void LatticeSearch::Compact() {
     CompactPool();
 }
 
+uint64_t LatticeSearch::UnknownExtra(uint32_t token, int n) const {
+    return UnknownWords() && token == kUnknownWord
+               ? config_.unknownWordCost +
+                     static_cast<uint64_t>(config_.unknownCharCost) * static_cast<uint64_t>(n)
+               : 0;
+}
+
 // Cost term and word-model term of a candidate; fills the candidate's effect on its path.
 void LatticeSearch::Score(const Path &p, const Candidate &c, Candidate *out) const {
     *out = c;
@@ -205,7 +212,7 @@ void LatticeSearch::Score(const Path &p, const Candidate &c, Candidate *out) con
             out->newToken = model->Token(word_, n);
             uint32_t cost = 0;
             if (scorable && model->Cost(context, contextLength, out->newToken, &cost))
-                out->wordCost = p.wordCost + cost;
+                out->wordCost = p.wordCost + cost + UnknownExtra(out->newToken, n);
             else
                 scorable = false;
             if (contextLength == kMaxNgramOrder) {
@@ -217,9 +224,19 @@ void LatticeSearch::Score(const Path &p, const Candidate &c, Candidate *out) con
         out->unscorable = !scorable;
         const bool unfinished = !out->completes && n > 0;
         const bool anyWord = out->completes || p.contextLength > 1;
-        if (anyWord || (config_.lookAhead && unfinished)) {
+        // An unfinished word that no word of the list begins with runs on as an unknown word:
+        // it is charged as one now, so that it competes fairly with paths whose words are done.
+        const bool unknownSoFar =
+            unfinished && UnknownWords() && !model->words().IsPrefix(word_, n);
+        if (anyWord || (config_.lookAhead && unfinished) || unknownSoFar) {
             uint64_t cost = out->wordCost;
-            if (scorable && config_.lookAhead && unfinished) {
+            if (scorable && unknownSoFar) {
+                uint32_t unknown;
+                if (model->Cost(context, contextLength, kUnknownWord, &unknown))
+                    cost += unknown + UnknownExtra(kUnknownWord, n);
+                else
+                    scorable = false;
+            } else if (scorable && config_.lookAhead && unfinished) {
                 uint32_t lo, hi, completion;
                 model->words().PrefixRange(word_, n, &lo, &hi);
                 if (model->CompletionCost(context, contextLength, lo, hi, &completion))
@@ -278,10 +295,14 @@ void LatticeSearch::Extend(int pathIndex, uint16_t c, uint16_t q, int span) {
         const bool isFiller = config_.filler != 0 && c == config_.filler;
         const bool prefix = !isFiller && model->words().IsPrefix(word_, n);
         const bool word = isFiller || model->words().IsWord(word_, n);
+        const bool unknownWords = UnknownWords() && !isFiller;
         if (!prefix && !word) {
-            proposeEnd = n == 1 || config_.openVocabulary;
+            proposeEnd = n == 1 || config_.openVocabulary || unknownWords;
+            proposeContinue =
+                unknownWords && !last &&
+                (!config_.unknownMaxChars || static_cast<uint32_t>(n) < config_.unknownMaxChars);
         } else if (last) {
-            proposeEnd = word || n == 1 || config_.openVocabulary;
+            proposeEnd = word || n == 1 || config_.openVocabulary || unknownWords;
         } else {
             proposeContinue = prefix;
             proposeEnd = word;
@@ -461,7 +482,7 @@ void LatticeSearch::Rescore(Path *p) const {
         uint32_t cost = 0;
         if (!config_.wordModel->Cost(p->context, p->contextLength, t, &cost))
             p->unscorable = 1;
-        p->wordCost += cost;
+        p->wordCost += cost + UnknownExtra(t, len);
         if (p->contextLength == kMaxNgramOrder) {
             std::memmove(p->context, p->context + 1, sizeof(uint32_t) * (kMaxNgramOrder - 1));
             --p->contextLength;

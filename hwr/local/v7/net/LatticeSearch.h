@@ -48,6 +48,16 @@ struct LatticeSearchConfig {
     // of leaving the beam, so that every path always has a way on and a string the word list
     // cannot cover still gets a path (the engine's second try for such strings).
     bool openVocabulary = false;
+    // With a word model, above 0: a word the list lacks may run on over any characters and end
+    // anywhere, at the model's unknown-word cost plus this much (model cost units) for each of
+    // its characters, counted as it grows. So a misread word, a name or a word in capitals is
+    // read as one word instead of being cut into letters and short words, while a string that
+    // splits into known words still reads so: the longer an unknown word, the more it costs.
+    uint32_t unknownCharCost = 0;
+    uint32_t unknownWordCost = 0;
+    // The longest unknown word, 0 = no limit: past it the word must end, so that a run of
+    // misread words on a long line is not read as one word.
+    uint32_t unknownMaxChars = 0;
 };
 
 class LatticeSearch {
@@ -137,6 +147,9 @@ class LatticeSearch {
     int CurrentWord(const Path &p, uint16_t c, uint16_t *out) const;
     int PathString(const Path &p, uint16_t c, uint16_t *out) const;
     void Rescore(Path *p) const;
+    // What an unknown word of n characters costs beyond the model's unknown-word cost.
+    uint64_t UnknownExtra(uint32_t token, int n) const;
+    bool UnknownWords() const { return config_.unknownCharCost || config_.unknownWordCost; }
 
     LatticeSearchConfig config_;
     int end_ = 0;
