@@ -72,6 +72,7 @@ TEST(ToolCommandLines, SlipsAreRefusedWithTheOptionNamedBeforeAnythingIsWritten)
         {V7RES_TOOL, "main --random 1 --order 2 --out " + out, "unknown option '--order'"},
         {V7RES_TOOL, "main --random 1 --out", "--out needs a value"},
         {V7RES_TOOL, "info " + out + " " + out, "unexpected argument"},
+        {V7RES_TOOL, "draw", "unknown command 'draw'"},
         {WADICT_TOOL, "--min-freq 1.5 " + words + " " + out, "--min-freq wants a whole number"},
         {WADICT_TOOL, "--key= " + words + " " + out, "--key wants 1 to 98 bytes"},
         {WADICT_TOOL, "--frequency 3 " + words + " " + out, "unknown option '--frequency'"},
@@ -92,6 +93,7 @@ TEST(ToolCommandLines, SlipsAreRefusedWithTheOptionNamedBeforeAnythingIsWritten)
          "--strength wants a number"},
         {CHARTRAIN_TOOL, "samples --set gesture --labels " + out + " --out " + out,
          "samples needs --set and one of --out and --labels"},
+        {CHARTRAIN_TOOL, "draw", "unknown command 'draw'"},
     };
     for (const auto &c : cases) {
         if (c.tool.empty())
