@@ -187,6 +187,7 @@ int qFW_Recognize(qFW_Handle handle, const int16_t *points, int32_t count, intpt
     if (s == nullptr)
         return qFW_ERR_NOT_STARTED;
     *ruleCompleted = 0;
+    s->answered = 0;
     ++s->epoch;
     s->engineCalls = 0;
     // Without real-time writing every call is a writing of its own: nothing to reuse.
@@ -209,6 +210,7 @@ int qFW_Recognize(qFW_Handle handle, const int16_t *points, int32_t count, intpt
     SearchReadings(*s);
     const int32_t n = std::min(s->readingCount, s->params.candidates);
     *ruleCompleted = SharedPrefix(*s, n);
+    s->answered = n;
     for (int32_t first = 0; first < n && s->result; first += qFW_ENTRIES_PER_CALL) {
         const int32_t chunk = std::min(n - first, qFW_ENTRIES_PER_CALL);
         for (int32_t i = 0; i < chunk; ++i) {
@@ -217,6 +219,18 @@ int qFW_Recognize(qFW_Handle handle, const int16_t *points, int32_t count, intpt
         }
         s->result(s->context, s->entries, chunk, 1);
     }
+    return qFW_OK;
+}
+
+int qFW_GetResultCost(qFW_Handle handle, int32_t index, int32_t *cost) {
+    if (handle == nullptr || cost == nullptr)
+        return qFW_ERR_ARGUMENT;
+    const qFW_Session *s = Started(handle);
+    if (s == nullptr)
+        return qFW_ERR_NOT_STARTED;
+    if (index < 0 || index >= s->answered)
+        return qFW_ERR_ARGUMENT;
+    *cost = s->readings[index].cost;
     return qFW_OK;
 }
 

@@ -94,6 +94,7 @@ struct qFW_Session {
     int32_t beamCount[fweng::kMaxPieces + 1];
     fweng::Reading readings[2 * qFW_MAX_RESULTS];  // a word search's and a letter search's
     int32_t readingCount;
+    int32_t answered;  // readings handed to the result function by the last recognition
     qFW_ResultEntry entries[qFW_ENTRIES_PER_CALL];
     int16_t engineInput[2048];
     fweng::CacheSlot cache[fweng::kCacheSlots];
