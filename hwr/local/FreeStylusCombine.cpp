@@ -76,6 +76,42 @@ void FsCandidates::AddLattice(const uint16_t *text, const uint16_t *values, int 
     list_.push_back(std::move(c));
 }
 
+static void ApplyWordMode(std::vector<uint16_t> *t, int wordMode) {
+    for (size_t k = 0; k < t->size(); ++k) {
+        uint16_t &c = (*t)[k];
+        if (wordMode == 1)
+            c = Upper(c);
+        else if (wordMode == 2)
+            c = Lower(c);
+        else if (wordMode == 3)
+            c = k == 0 ? Upper(c) : Lower(c);
+    }
+}
+
+void FsCandidates::AddLexicon(const NetOutputScore &net, const fweng::WordLibraryView &words,
+                              const FsWeights &weights, int wordMode) {
+    std::vector<LexiconWord> found;
+    LexiconSearch(net, words, weights.lexiconBeam, weights.word, weights.lexiconWords, &found);
+    int rank = 0;
+    for (LexiconWord &w : found) {
+        std::vector<uint16_t> t = std::move(w.text);
+        for (size_t k = 0; k < t.size(); ++k)
+            if (w.form == fweng::kFormCapitals || (k == 0 && w.form == fweng::kFormInitial))
+                t[k] = Upper(t[k]);
+        ApplyWordMode(&t, wordMode);
+        if (FsCandidate *known = Find(t)) {
+            if (known->lexiconRank < 0)
+                known->lexiconRank = rank;
+        } else {
+            FsCandidate c;
+            c.text = std::move(t);
+            c.lexiconRank = rank;
+            list_.push_back(std::move(c));
+        }
+        ++rank;
+    }
+}
+
 void FsCandidates::AddEngine(const uint16_t *text, int length, float confidence, int wordMode) {
     std::vector<uint16_t> t;
     for (int i = 0; i < length; ++i)
@@ -83,14 +119,7 @@ void FsCandidates::AddEngine(const uint16_t *text, int length, float confidence,
             t.push_back(text[i]);
     if (t.empty())
         return;
-    for (size_t k = 0; k < t.size(); ++k) {
-        if (wordMode == 1)
-            t[k] = Upper(t[k]);
-        else if (wordMode == 2)
-            t[k] = Lower(t[k]);
-        else if (wordMode == 3)
-            t[k] = k == 0 ? Upper(t[k]) : Lower(t[k]);
-    }
+    ApplyWordMode(&t, wordMode);
     const int rank = engineCount_++;
     const double cost = -std::log(std::max(confidence, 1e-6f));
     if (FsCandidate *c = Find(t)) {
@@ -112,16 +141,19 @@ void FsCandidates::AddEngine(const uint16_t *text, int length, float confidence,
 }
 
 void FsCandidates::Rank(const NetOutputScore &net, const fweng::WordLibraryView &words,
-                        const FsWeights &w, int answered) {
+                        const FsWeights &w, int wordMode, int answered) {
     for (FsCandidate &c : list_) {
         const int n = static_cast<int>(c.text.size());
+        if (wordMode == 0 && w.caseFromNetwork && c.engineRank < 0)
+            net.SetCase(c.text.data(), n);
         c.netCost = net.Cost(c.text.data(), n);
         c.inWordList = WordListCost(words, c.text.data(), n, &c.wordCost);
         if (!c.inWordList)
             c.wordCost = w.wordOov;
         c.score = w.network * c.netCost + w.word * c.wordCost +
                   (c.latticeRank >= 0 ? w.lattice * c.latticeCost : w.latticeMissing) +
-                  (c.engineRank >= 0 ? w.engine * c.engineCost : w.engineMissing);
+                  (c.engineRank >= 0 ? w.engine * c.engineCost : w.engineMissing) +
+                  (c.lexiconRank >= 0 ? 0.0 : w.lexiconMissing);
     }
     std::stable_sort(list_.begin(), list_.end(),
                      [](const FsCandidate &a, const FsCandidate &b) { return a.score < b.score; });

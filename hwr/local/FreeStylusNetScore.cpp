@@ -35,6 +35,7 @@ double LogAdd(double a, double b) {
 
 void NetOutputScore::Clear() {
     logProb_.clear();
+    upper_.clear();
     strokes_.clear();
 }
 
@@ -50,6 +51,8 @@ bool NetOutputScore::Append(const iWFS_SegmentOutput &output) {
             for (int i = 0; i < 26; ++i)
                 folded[1 + i] = p[1 + i] + p[27 + i];
             folded[kBlankFolded] = p[kNetBlank];
+            for (int i = 0; i < 26; ++i)
+                upper_.push_back(folded[1 + i] > 0 ? p[1 + i] / folded[1 + i] : 0.5f);
             for (float f : folded)
                 logProb_.push_back(std::log(std::max(f, kFloor)));
             strokes_.push_back(output.strokes ? output.strokes[t] : 0);
@@ -109,20 +112,19 @@ double NetOutputScore::Cost(const uint16_t *text, int length) const {
     return total == kNone ? kUnreadable : std::min(-total, kUnreadable);
 }
 
-bool NetOutputScore::FirstStrokes(const uint16_t *text, int length, uint16_t *values) const {
-    std::vector<int> labels, at;
-    Labels(text, length, &labels, &at);
+bool NetOutputScore::Align(const std::vector<int> &labels, std::vector<int> *frameLabel) const {
     const int T = frames();
     const int L = static_cast<int>(labels.size());
     if (T == 0 || L == 0)
         return false;
     const int S = 2 * L + 1;
     auto label = [&](int s) { return s % 2 == 0 ? kBlankFolded : labels[s / 2]; };
-    // Viterbi over the same states; `from` keeps each step's predecessor.
+    // Viterbi over the states of Cost; `from` keeps each step's predecessor.
     std::vector<double> best(S, kNone), next(S, kNone);
     std::vector<int8_t> from;
     try {
         from.assign(static_cast<size_t>(T) * S, 0);
+        frameLabel->assign(T, -1);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -130,7 +132,7 @@ bool NetOutputScore::FirstStrokes(const uint16_t *text, int length, uint16_t *va
     if (S > 1)
         best[1] = logProb_[label(1)];
     for (int t = 1; t < T; ++t) {
-        const float *lp = logProb_.data() + static_cast<size_t>(t) * kFolded;
+        const float *lp = LogProbabilities(t);
         for (int s = 0; s < S; ++s) {
             double b = best[s];
             int8_t step = 0;
@@ -152,23 +154,58 @@ bool NetOutputScore::FirstStrokes(const uint16_t *text, int length, uint16_t *va
         s = S - 2;
     if (best[s] == kNone)
         return false;
-    // Walk back: the earliest frame in each label's state is where it is first read.
-    std::vector<int> first(L, 0);
     for (int t = T - 1; t >= 0; --t) {
-        if (s % 2 == 1)
-            first[s / 2] = t;
+        (*frameLabel)[t] = s % 2 == 1 ? s / 2 : -1;
         if (t > 0)
             s -= from[static_cast<size_t>(t) * S + s];
     }
+    return true;
+}
+
+bool NetOutputScore::FirstStrokes(const uint16_t *text, int length, uint16_t *values) const {
+    std::vector<int> labels, at, frameLabel;
+    Labels(text, length, &labels, &at);
+    if (!Align(labels, &frameLabel))
+        return false;
+    const int L = static_cast<int>(labels.size());
+    // The earliest frame of each label is where it is first read.
+    std::vector<int> first(L, -1);
+    for (int t = 0; t < frames(); ++t)
+        if (frameLabel[t] >= 0 && first[frameLabel[t]] < 0)
+            first[frameLabel[t]] = t;
     for (int i = 0; i < L; ++i)
-        values[at[i]] = static_cast<uint16_t>(strokes_[first[i]]);
-    for (int i = length - 1, after = L ? values[at[L - 1]] : 0; i >= 0; --i) {
+        values[at[i]] = static_cast<uint16_t>(strokes_[std::max(first[i], 0)]);
+    for (int i = length - 1, after = values[at[L - 1]]; i >= 0; --i) {
         if (text[i] == ' ')
             values[i] = static_cast<uint16_t>(after);
         else
             after = values[i];
     }
     return true;
+}
+
+void NetOutputScore::SetCase(uint16_t *text, int length) const {
+    std::vector<int> labels, at, frameLabel;
+    Labels(text, length, &labels, &at);
+    if (!Align(labels, &frameLabel))
+        return;
+    const int L = static_cast<int>(labels.size());
+    std::vector<double> upper(L, 0), lower(L, 0);
+    for (int t = 0; t < frames(); ++t) {
+        const int k = frameLabel[t];
+        if (k < 0 || labels[k] == 0)
+            continue;
+        const float share = upper_[static_cast<size_t>(t) * 26 + labels[k] - 1];
+        upper[k] += share;
+        lower[k] += 1.0 - share;
+    }
+    for (int i = 0; i < L; ++i) {
+        uint16_t &c = text[at[i]];
+        if (labels[i] == 0 || upper[i] + lower[i] == 0)
+            continue;
+        const uint16_t lowerCase = c >= 'A' && c <= 'Z' ? static_cast<uint16_t>(c + 32) : c;
+        c = upper[i] > lower[i] ? static_cast<uint16_t>(lowerCase - 32) : lowerCase;
+    }
 }
 
 }  // namespace hwrlocal

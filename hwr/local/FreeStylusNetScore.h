@@ -30,14 +30,25 @@ class NetOutputScore {
     // order) of the frame where it is first read; a space takes the stroke of the character
     // after it. False when the text cannot be placed (values untouched).
     bool FirstStrokes(const uint16_t *text, int length, uint16_t *values) const;
+    // Sets the case of each letter of `text` to the one the network found likelier over the
+    // frames where it reads the letter (nothing changes when the text cannot be placed).
+    void SetCase(uint16_t *text, int length) const;
+
+    static constexpr int kFolded = 28;  // "*", a..z (either case), blank
+    static constexpr int kBlank = kFolded - 1;
+    // Frame t's log-probabilities of the folded labels.
+    const float *LogProbabilities(int t) const { return logProb_.data() + size_t(t) * kFolded; }
 
   private:
-    static constexpr int kFolded = 28;  // "*", a..z (either case), blank
+    // The most likely placement of the labels: for each frame the index of the label it reads
+    // (-1: a blank). False when they cannot be placed.
+    bool Align(const std::vector<int> &labels, std::vector<int> *frameLabel) const;
     // The labels of `text` without spaces, and for each label its index in `text`.
     static void Labels(const uint16_t *text, int length, std::vector<int> *labels,
                        std::vector<int> *at);
 
     std::vector<float> logProb_;   // frames x kFolded
+    std::vector<float> upper_;     // frames x 26: the share of upper case in each letter
     std::vector<int32_t> strokes_;  // per frame
 };
 

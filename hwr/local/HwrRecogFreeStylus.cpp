@@ -286,7 +286,8 @@ int32_t HwrRecogFreeStylus::CombineWithNetwork(const int16_t *strokes, uint32_t 
                 candidates_.AddEngine(r.text.data(), static_cast<int>(r.text.size()),
                                       r.confidence, mode);
         }
-        candidates_.Rank(net_.output(), words_, weights_, wanted);
+        candidates_.AddLexicon(net_.output(), words_, weights_, engineWordMode_);
+        candidates_.Rank(net_.output(), words_, weights_, engineWordMode_, wanted);
         std::vector<qvcommon::RecogCandidate> merged;
         for (const FsCandidate &c : candidates_.list()) {
             if (static_cast<int32_t>(merged.size()) == wanted)
