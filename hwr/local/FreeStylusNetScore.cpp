@@ -168,13 +168,19 @@ bool NetOutputScore::FirstStrokes(const uint16_t *text, int length, uint16_t *va
     if (!Align(labels, &frameLabel))
         return false;
     const int L = static_cast<int>(labels.size());
-    // The earliest frame of each label is where it is first read.
-    std::vector<int> first(L, -1);
+    // A character's ink runs from the frame after the one where the character before it is
+    // last read to the last frame where it is read itself (CTC reads a letter in a frame or two
+    // at its end); its first stroke is the earliest stroke of those frames.
+    std::vector<int> last(L, 0);
     for (int t = 0; t < frames(); ++t)
-        if (frameLabel[t] >= 0 && first[frameLabel[t]] < 0)
-            first[frameLabel[t]] = t;
-    for (int i = 0; i < L; ++i)
-        values[at[i]] = static_cast<uint16_t>(strokes_[std::max(first[i], 0)]);
+        if (frameLabel[t] >= 0)
+            last[frameLabel[t]] = t;
+    for (int i = 0, from = 0; i < L; from = last[i] + 1, ++i) {
+        int32_t first = strokes_[last[i]];
+        for (int t = from; t < last[i]; ++t)
+            first = std::min(first, strokes_[t]);
+        values[at[i]] = static_cast<uint16_t>(first);
+    }
     for (int i = length - 1, after = values[at[L - 1]]; i >= 0; --i) {
         if (text[i] == ' ')
             values[i] = static_cast<uint16_t>(after);

@@ -26,9 +26,10 @@ class NetOutputScore {
     // lower case of a letter as one label, any other character as the network's "*".
     // kUnreadable when the text needs more frames than there are, or there are none.
     double Cost(const uint16_t *text, int length) const;
-    // The most likely placement of `text`: for each of its characters the stroke (writing
-    // order) of the frame where it is first read; a space takes the stroke of the character
-    // after it. False when the text cannot be placed (values untouched).
+    // The most likely placement of `text`: for each of its characters the first stroke (writing
+    // order) of the frames of its ink, from those after the character before it up to where it
+    // is read; a space takes the stroke of the character after it. False when the text cannot
+    // be placed (values untouched).
     bool FirstStrokes(const uint16_t *text, int length, uint16_t *values) const;
     // Sets the case of each letter of `text` to the one the network found likelier over the
     // frames where it reads the letter (nothing changes when the text cannot be placed).
