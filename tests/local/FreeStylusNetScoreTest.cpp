@@ -61,7 +61,7 @@ NetOutputScore ThreeFrames() {
     NetOutputScore net;
     Segment first;
     first.Add({{Lower('a'), 0.5f}, {Upper('a'), 0.2f}, {kBlank, 0.3f}}, 0);
-    first.Add({{Lower('a'), 0.1f}, {kBlank, 0.9f}}, 0);
+    first.Add({{Lower('a'), 0.1f}, {kBlank, 0.9f}}, 1);
     first.AppendTo(&net, 0);
     Segment second;
     second.Add({{Lower('b'), 0.9f}, {kBlank, 0.1f}}, 2);
@@ -91,8 +91,9 @@ TEST(FreeStylusNetScore, FirstStrokesAndCaseComeFromTheBestAlignment) {
     std::vector<uint16_t> text = U16("a b");
     std::vector<uint16_t> values(3, 99);
     ASSERT_TRUE(net.FirstStrokes(text.data(), 3, values.data()));
-    // a in frame 0 (stroke 0), b in frame 2 (stroke 2); the space takes the stroke after it.
-    EXPECT_EQ(values, (std::vector<uint16_t>{0, 2, 2}));
+    // a is read in frame 0 (stroke 0); b's ink runs from frame 1 (stroke 1) to frame 2, where
+    // it is read; the space takes the stroke after it.
+    EXPECT_EQ(values, (std::vector<uint16_t>{0, 1, 1}));
     std::vector<uint16_t> none = U16("aaaa");
     EXPECT_FALSE(net.FirstStrokes(none.data(), 4, values.data()));
 
