@@ -4,7 +4,8 @@
 //   set item label text netCost wordCost inWordList latticeRank latticeCost engineRank engineCost
 //   lexiconRank
 // (ranks -1: that reader did not read it). Sets without the V7 resources give no hypotheses.
-// Usage: local_freestylus_tune DATADIR SETDIR...   (DATADIR ends with a slash)
+// Usage: local_freestylus_tune [--lattice-case] DATADIR SETDIR...   (DATADIR ends with a slash;
+// --lattice-case: mixed-case texts as the lattice has them, not as the network sees them)
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,11 @@
 #include "hwrbase/Utf.h"
 
 int main(int argc, char **argv) {
+    const bool latticeCase = argc > 1 && std::string(argv[1]) == "--lattice-case";
+    if (latticeCase) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: local_freestylus_tune DATADIR SETDIR...\n");
         return 2;
@@ -29,6 +35,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "local_freestylus_tune: InitEngine %d\n", code);
         return 1;
     }
+    rec.weights().caseFromNetwork = !latticeCase;
     qvcommon::ConfigAssistant config;
     config.ParseConfig("candnum=10");
     for (int a = 2; a < argc; ++a) {
