@@ -60,9 +60,9 @@ int main(int argc, char **argv) {
             for (const hwrlocal::FsCandidate &c : rec.candidates().list())
                 std::printf("%s\t%s\t%s\t%s\t%.4f\t%.4f\t%d\t%d\t%.4f\t%d\t%.4f\t%d\n", dir.c_str(),
                             file.c_str(), label.c_str(),
-                            hwrbase::Utf16ToUtf8(c.text.data(), c.text.size()).c_str(),
-                            c.netCost, c.wordCost, c.inWordList ? 1 : 0, c.latticeRank,
-                            c.latticeCost, c.engineRank, c.engineCost, c.lexiconRank);
+                            hwrbase::Utf16ToUtf8(c.text.data(), c.text.size()).c_str(), c.netCost,
+                            c.wordCost, c.inWordList ? 1 : 0, c.latticeRank, c.latticeCost,
+                            c.engineRank, c.engineCost, c.lexiconRank);
         }
     }
     rec.UninitEngine();

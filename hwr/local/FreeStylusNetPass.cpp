@@ -1,8 +1,8 @@
 #include "FreeStylusNetPass.h"
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <new>
-#include <sys/stat.h>
 
 #include "HwrFreeStylusV7Helper.h"
 #include "LibraryContext.h"
@@ -129,8 +129,8 @@ bool FreeStylusNetPass::Run(const int16_t *points, int32_t count, int candidates
     const int32_t wanted = candidates;
     if (iWFS_Session_SetParam(session_, kWfsCandidates, &wanted) != 0)
         return false;
-    const int code = iWFS_Session_Recognize(session_, pairs_.data(),
-                                            static_cast<int>(pairs_.size() / 2));
+    const int code =
+        iWFS_Session_Recognize(session_, pairs_.data(), static_cast<int>(pairs_.size() / 2));
     if (code != 0 || outputFailed_) {
         readings_.clear();
         output_.Clear();

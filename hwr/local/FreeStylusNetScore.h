@@ -48,8 +48,8 @@ class NetOutputScore {
     static void Labels(const uint16_t *text, int length, std::vector<int> *labels,
                        std::vector<int> *at);
 
-    std::vector<float> logProb_;   // frames x kFolded
-    std::vector<float> upper_;     // frames x 26: the share of upper case in each letter
+    std::vector<float> logProb_;    // frames x kFolded
+    std::vector<float> upper_;      // frames x 26: the share of upper case in each letter
     std::vector<int32_t> strokes_;  // per frame
 };
 

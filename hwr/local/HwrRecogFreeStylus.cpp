@@ -18,6 +18,24 @@ namespace {
 const char *const kInit = "HwrRecogFreeStylus::InitEngine";
 const char *const kSetConfig = "HwrRecogFreeStylus::SetConfig";
 
+// The rule-completed count of a result list: the leading characters every candidate shares.
+int32_t SharedPrefix(const std::vector<qvcommon::RecogCandidate> &results) {
+    if (results.empty())
+        return 0;
+    std::u16string first, other;
+    hwrbase::Utf8ToUtf16(results[0].text, &first);
+    size_t shared = first.size();
+    for (size_t i = 1; i < results.size(); ++i) {
+        other.clear();
+        hwrbase::Utf8ToUtf16(results[i].text, &other);
+        size_t k = 0;
+        while (k < shared && k < other.size() && other[k] == first[k])
+            ++k;
+        shared = k;
+    }
+    return static_cast<int32_t>(shared);
+}
+
 }  // namespace
 
 HwrRecogFreeStylus::~HwrRecogFreeStylus() {
@@ -280,12 +298,16 @@ int32_t HwrRecogFreeStylus::CombineWithNetwork(const int16_t *strokes, uint32_t 
                                    results_[i].values.data(), static_cast<int>(text.size()),
                                    cost);
         }
-        if (net_.Run(strokes, static_cast<int32_t>(length / 4), qFW_ENTRIES_PER_CALL)) {
-            const int32_t mode = engineWordMode_;
-            for (const FreeStylusNetPass::Reading &r : net_.readings())
-                candidates_.AddEngine(r.text.data(), static_cast<int>(r.text.size()),
-                                      r.confidence, mode);
+        if (!net_.Run(strokes, static_cast<int32_t>(length / 4), qFW_ENTRIES_PER_CALL)) {
+            // Ink the V7 engine refuses (too few points, over its frame budget): the lattice's
+            // answer as it is.
+            if (static_cast<int32_t>(results_.size()) > wanted)
+                results_.resize(static_cast<size_t>(wanted));
+            return SharedPrefix(results_);
         }
+        for (const FreeStylusNetPass::Reading &r : net_.readings())
+            candidates_.AddEngine(r.text.data(), static_cast<int>(r.text.size()), r.confidence,
+                                  engineWordMode_);
         candidates_.AddLexicon(net_.output(), words_, weights_, engineWordMode_);
         candidates_.Rank(net_.output(), words_, weights_, engineWordMode_, wanted);
         std::vector<qvcommon::RecogCandidate> merged;
@@ -303,21 +325,7 @@ int32_t HwrRecogFreeStylus::CombineWithNetwork(const int16_t *strokes, uint32_t 
         if (static_cast<int32_t>(results_.size()) > wanted)
             results_.resize(static_cast<size_t>(wanted));
     }
-    // The leading characters every answered candidate shares.
-    if (results_.empty())
-        return 0;
-    std::u16string first, other;
-    hwrbase::Utf8ToUtf16(results_[0].text, &first);
-    size_t shared = first.size();
-    for (size_t i = 1; i < results_.size(); ++i) {
-        other.clear();
-        hwrbase::Utf8ToUtf16(results_[i].text, &other);
-        size_t k = 0;
-        while (k < shared && k < other.size() && k < first.size() && other[k] == first[k])
-            ++k;
-        shared = k;
-    }
-    return static_cast<int32_t>(shared);
+    return SharedPrefix(results_);
 }
 
 }  // namespace hwrlocal

@@ -61,8 +61,8 @@ class FreeStylusWords : public testing::Test {
         uint32_t id = 0;
         EXPECT_EQ(vra_hwr_session_start(session.c_str(), &id), 0) << session;
         HwrRecogResult result{};
-        const int c = vra_hwr_recog(id, ink.data(), static_cast<uint32_t>(ink.size() * 2), config,
-                                    &result);
+        const int c =
+            vra_hwr_recog(id, ink.data(), static_cast<uint32_t>(ink.size() * 2), config, &result);
         if (code)
             *code = c;
         else
@@ -131,8 +131,8 @@ TEST_F(FreeStylusWords, WordModesAndSingleWords) {
     const struct {
         const char *mode;
         const char *best;
-    } rows[] = {{"capital", "MINUTE"}, {"lowercase", "minute"}, {"initial", "Minute"},
-                {"mixed", "minute"}};
+    } rows[] = {
+        {"capital", "MINUTE"}, {"lowercase", "minute"}, {"initial", "Minute"}, {"mixed", "minute"}};
     for (const auto &r : rows) {
         const Answer a = Recognise("capkey=hwr.local.freestylus", Word("minute"),
                                    (std::string("candnum=10,wordmode=") + r.mode).c_str());
@@ -140,14 +140,21 @@ TEST_F(FreeStylusWords, WordModesAndSingleWords) {
         EXPECT_EQ(a.texts[0], r.best) << r.mode;
         for (const std::string &t : a.texts) {
             EXPECT_EQ(t.find(' '), std::string::npos) << r.mode << ": " << t;
-            for (char c : t) {
-                if (std::string(r.mode) == "capital")
-                    EXPECT_FALSE(c >= 'a' && c <= 'z') << t;
-                if (std::string(r.mode) == "lowercase")
-                    EXPECT_FALSE(c >= 'A' && c <= 'Z') << t;
-            }
-            if (std::string(r.mode) == "initial")
+            const std::string mode = r.mode;
+            const bool anyLower =
+                std::any_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            const bool anyUpper =
+                std::any_of(t.begin(), t.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+            if (mode == "capital") {
+                EXPECT_FALSE(anyLower) << t;
+            } else if (mode == "lowercase") {
+                EXPECT_FALSE(anyUpper) << t;
+            } else if (mode == "initial") {
                 EXPECT_TRUE(t[0] < 'a' || t[0] > 'z') << t;
+                EXPECT_FALSE(std::any_of(t.begin() + 1, t.end(), [](char c) {
+                    return c >= 'A' && c <= 'Z';
+                })) << t;
+            }
         }
     }
     // candnum still bounds the answer.
@@ -163,12 +170,28 @@ TEST_F(FreeStylusWords, WordModesAndSingleWords) {
 // Writing one letter over another is the lattice's alone: the network reads lines.
 TEST_F(FreeStylusWords, OverlapModeIsTheLatticesAlone) {
     Init(false);
-    const Answer alone = Recognise("capkey=hwr.local.freestylus", Word("accept"),
-                                   "candnum=5,splitmode=overlap");
+    const Answer alone =
+        Recognise("capkey=hwr.local.freestylus", Word("accept"), "candnum=5,splitmode=overlap");
     vra_hwr_release();
     Init(true);
-    const Answer both = Recognise("capkey=hwr.local.freestylus", Word("accept"),
-                                  "candnum=5,splitmode=overlap");
+    const Answer both =
+        Recognise("capkey=hwr.local.freestylus", Word("accept"), "candnum=5,splitmode=overlap");
+    EXPECT_EQ(both.texts, alone.texts);
+    EXPECT_EQ(both.values, alone.values);
+}
+
+// Ink the V7 engine refuses (a dot: fewer points than it reads) leaves the lattice's answer
+// as the set without the network gives it.
+TEST_F(FreeStylusWords, InkTheNetworkRefusesKeepsTheLatticesAnswer) {
+    const std::vector<int16_t> dot = {
+        40, 40, HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y};
+    int aloneCode = -1, bothCode = -1;
+    Init(false);
+    const Answer alone = Recognise("capkey=hwr.local.freestylus", dot, "candnum=3", &aloneCode);
+    vra_hwr_release();
+    Init(true);
+    const Answer both = Recognise("capkey=hwr.local.freestylus", dot, "candnum=3", &bothCode);
+    EXPECT_EQ(bothCode, aloneCode);
     EXPECT_EQ(both.texts, alone.texts);
     EXPECT_EQ(both.values, alone.values);
 }
@@ -188,10 +211,9 @@ TEST_F(FreeStylusWords, RealtimeGrowthEndsInTheOneCallAnswer) {
     int calls = 0;
     for (size_t i = 0; i + 1 < ink.size(); i += 2) {
         // A call hands over whole strokes; the last one goes with the writing's end.
-        const bool beforeEnd =
-            i + 3 < ink.size() && hwr_point_ends_writing(ink[i + 2], ink[i + 3]);
+        const bool beforeEnd = i + 3 < ink.size() && hwr_point_ends_writing(ink[i + 2], ink[i + 3]);
         if (beforeEnd || (!hwr_point_ends_stroke(ink[i], ink[i + 1]) &&
-                     !hwr_point_ends_writing(ink[i], ink[i + 1])))
+                          !hwr_point_ends_writing(ink[i], ink[i + 1])))
             continue;
         HwrRecogResult result{};
         ASSERT_EQ(vra_hwr_recog(id, ink.data() + from, static_cast<uint32_t>((i + 2 - from) * 2),
