@@ -295,8 +295,7 @@ int32_t HwrRecogFreeStylus::CombineWithNetwork(const int16_t *strokes, uint32_t 
                 text.size() != results_[i].values.size())
                 continue;
             candidates_.AddLattice(reinterpret_cast<const uint16_t *>(text.data()),
-                                   results_[i].values.data(), static_cast<int>(text.size()),
-                                   cost);
+                                   results_[i].values.data(), static_cast<int>(text.size()), cost);
         }
         if (!net_.Run(strokes, static_cast<int32_t>(length / 4), qFW_ENTRIES_PER_CALL)) {
             // Ink the V7 engine refuses (too few points, over its frame budget): the lattice's

@@ -47,8 +47,8 @@ void ApplyEngineParams(qFW_Session &s) {
 // times it was set: its contents may change behind the same pointer.
 uint32_t EngineParamsKey(const qFW_Session &s) {
     const FwParams &p = s.params;
-    const uint32_t values[] = {static_cast<uint32_t>(p.language), p.range,
-                               static_cast<uint32_t>(p.display), static_cast<uint32_t>(p.width),
+    const uint32_t values[] = {static_cast<uint32_t>(p.language),  p.range,
+                               static_cast<uint32_t>(p.display),   static_cast<uint32_t>(p.width),
                                static_cast<uint32_t>(p.openSlant), s.codeListVersion};
     uint32_t h = 2166136261u;
     for (uint32_t v : values)

@@ -83,8 +83,8 @@ struct qFW_Session {
     qFW_ResultFunction result;
     void *context;
     uint32_t codeListVersion;  // code lists set so far
-    uint32_t configEpoch;  // key of the values of the parameters the character engine reads
-    uint32_t epoch;        // recognitions so far
+    uint32_t configEpoch;      // key of the values of the parameters the character engine reads
+    uint32_t epoch;            // recognitions so far
     int32_t cacheUsed;
     fweng::FwInk ink;
     int32_t boundaryOverlap[fweng::kMaxPieces + 1];
