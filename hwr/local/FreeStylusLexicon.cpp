@@ -6,23 +6,17 @@
 #include <new>
 #include <string>
 
+#include "hwrbase/LogProb.h"
+
 namespace hwrlocal {
 
 namespace {
 
-constexpr double kNone = -std::numeric_limits<double>::infinity();
+using hwrbase::LogAdd;
+constexpr double kNone = hwrbase::kLogZero;
 // A letter less likely than this in a frame (about 1 in 3,000) starts no prefix there: the
 // network's output is peaked, and such a step adds nothing a beam would keep.
 constexpr float kLeast = -8.0f;
-
-double LogAdd(double a, double b) {
-    if (a == kNone)
-        return b;
-    if (b == kNone)
-        return a;
-    const double m = std::max(a, b);
-    return m + std::log1p(std::exp(-std::abs(a - b)));
-}
 
 int LabelOf(uint8_t letter) {
     return letter >= 'a' && letter <= 'z' ? 1 + (letter - 'a') : 0;

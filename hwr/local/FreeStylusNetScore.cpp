@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "hwrbase/LogProb.h"
+
 namespace hwrlocal {
 
 namespace {
@@ -12,7 +14,8 @@ namespace {
 constexpr int kBlankFolded = 27;
 constexpr int kNetBlank = 53;  // the network's blank, after "*", A..Z and a..z
 constexpr float kFloor = 1e-30f;
-constexpr double kNone = -std::numeric_limits<double>::infinity();
+using hwrbase::LogAdd;
+constexpr double kNone = hwrbase::kLogZero;
 
 int FoldedLabel(uint16_t c) {
     if (c >= 'a' && c <= 'z')
@@ -20,15 +23,6 @@ int FoldedLabel(uint16_t c) {
     if (c >= 'A' && c <= 'Z')
         return 1 + (c - 'A');
     return 0;
-}
-
-double LogAdd(double a, double b) {
-    if (a == kNone)
-        return b;
-    if (b == kNone)
-        return a;
-    const double m = std::max(a, b);
-    return m + std::log(std::exp(a - m) + std::exp(b - m));
 }
 
 }  // namespace
