@@ -75,18 +75,26 @@ unsigned int GetU32(const unsigned char *p) {
            static_cast<unsigned int>(p[2]) << 16 | static_cast<unsigned int>(p[3]) << 24;
 }
 
-bool ReadAt(int fd, unsigned char *buf, size_t n, off_t at) {
-    while (n > 0) {
-        ssize_t got = ::pread(fd, buf, n, at);
-        if (got < 0 && errno == EINTR)
+// Repeats `step(done)`, a read or a write of the bytes from `done` on that returns how many it
+// moved, until `n` have moved; again after EINTR. False at an error or the end of the file.
+template <typename Step>
+bool TransferAll(size_t n, Step step) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t moved = step(done);
+        if (moved < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (moved <= 0)
             return false;
-        buf += got;
-        n -= static_cast<size_t>(got);
-        at += got;
+        done += static_cast<size_t>(moved);
     }
     return true;
+}
+
+bool ReadAt(int fd, unsigned char *buf, size_t n, off_t at) {
+    return TransferAll(n, [&](size_t done) {
+        return ::pread(fd, buf + done, n - done, at + static_cast<off_t>(done));
+    });
 }
 
 // A record's length when `p` (with `avail` bytes from there) begins one that holds: the mark, a
@@ -176,17 +184,8 @@ struct KnownEnd {
 std::mutex g_knownMutex;
 std::map<std::string, KnownEnd> g_known;
 
-bool WriteAll(int fd, const unsigned char *p, size_t left) {
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
+bool WriteAll(int fd, const unsigned char *p, size_t n) {
+    return TransferAll(n, [&](size_t done) { return ::write(fd, p + done, n - done); });
 }
 
 }  // namespace

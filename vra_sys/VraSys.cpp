@@ -114,24 +114,29 @@ int VRA_GetMaxSessionCount(void) {
     return s.settings.maxSessions;
 }
 
-int VRA_SDKLogIn(int module) {
+namespace {
+// Notes a module's log-in or log-out in the set of logged-in modules.
+int ChangeModules(int module, bool in, const char *function) {
     State &s = S();
     std::unique_lock lock(s.mutex);
     if (!s.inited)
         return VRA_SYS_ERR_NOT_INITED;
-    s.modules.insert(module);
-    Log(VRA_LOG_INFO, "[%s][%s] module %d logged in", "vra_sys", "VRA_SDKLogIn", module);
+    if (in)
+        s.modules.insert(module);
+    else
+        s.modules.erase(module);
+    Log(VRA_LOG_INFO, "[%s][%s] module %d logged %s", "vra_sys", function, module,
+        in ? "in" : "out");
     return 0;
+}
+}  // namespace
+
+int VRA_SDKLogIn(int module) {
+    return ChangeModules(module, true, "VRA_SDKLogIn");
 }
 
 int VRA_SDKLogOut(int module) {
-    State &s = S();
-    std::unique_lock lock(s.mutex);
-    if (!s.inited)
-        return VRA_SYS_ERR_NOT_INITED;
-    s.modules.erase(module);
-    Log(VRA_LOG_INFO, "[%s][%s] module %d logged out", "vra_sys", "VRA_SDKLogOut", module);
-    return 0;
+    return ChangeModules(module, false, "VRA_SDKLogOut");
 }
 
 const char *VRA_GetDefaultAppKey(void) {

@@ -76,39 +76,43 @@ CAddCommandDlg::CAddCommandDlg(MessageBoxes *boxes, QWidget *parent)
     side->addStretch();
     grid->addLayout(side, 2, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("网址"), this), 3, 0);
-    m_address = new QLineEdit(this);
-    grid->addWidget(m_address, 3, 1, 1, 2);
-    auto *addAddress = Button("添加", this);
-    grid->addWidget(addAddress, 3, 3);
-
-    grid->addWidget(new QLabel(QStringLiteral("文件夹"), this), 4, 0);
-    auto *folderRow = new QHBoxLayout;
-    m_folder = BrowseEdit(true, this, folderRow);
-    grid->addLayout(folderRow, 4, 1, 1, 2);
-    auto *addFolder = Button("添加", this);
-    grid->addWidget(addFolder, 4, 3);
-
-    grid->addWidget(new QLabel(QStringLiteral("文件"), this), 5, 0);
-    auto *fileRow = new QHBoxLayout;
-    m_file = BrowseEdit(false, this, fileRow);
-    grid->addLayout(fileRow, 5, 1, 1, 2);
-    auto *addFile = Button("添加", this);
-    grid->addWidget(addFile, 5, 3);
+    // A row for each kind of target: an address is typed, a folder or a file browsed for too.
+    enum Browse { kTyped, kFolder, kFile };
+    const struct {
+        const char *label;
+        Browse browse;
+        QLineEdit **edit;
+        int editId, addId;
+    } rows[] = {
+        {"网址", kTyped, &m_address, IDC_ADDRESS, IDC_ADD_ADDRESS},
+        {"文件夹", kFolder, &m_folder, IDC_FOLDER, IDC_ADD_FOLDER},
+        {"文件", kFile, &m_file, IDC_FILE, IDC_ADD_FILE},
+    };
+    int r = 3;
+    for (const auto &row : rows) {
+        grid->addWidget(new QLabel(QString::fromUtf8(row.label), this), r, 0);
+        if (row.browse == kTyped) {
+            *row.edit = new QLineEdit(this);
+            grid->addWidget(*row.edit, r, 1, 1, 2);
+        } else {
+            auto *line = new QHBoxLayout;
+            *row.edit = BrowseEdit(row.browse == kFolder, this, line);
+            grid->addLayout(line, r, 1, 1, 2);
+        }
+        auto *add = Button("添加", this);
+        grid->addWidget(add, r, 3);
+        SetDlgItem(row.editId, *row.edit);
+        SetDlgItem(row.addId, add);
+        ++r;
+    }
 
     auto *save = Button("确认保存", this);
-    grid->addWidget(save, 6, 3);
+    grid->addWidget(save, r, 3);
 
     SetDlgItem(IDC_WORD, m_word);
     SetDlgItem(IDC_TARGETS, m_targets);
-    SetDlgItem(IDC_ADDRESS, m_address);
-    SetDlgItem(IDC_FOLDER, m_folder);
-    SetDlgItem(IDC_FILE, m_file);
     SetDlgItem(IDC_DELETE_TARGET, deleteButton);
     SetDlgItem(IDC_CLEAR_TARGETS, clearButton);
-    SetDlgItem(IDC_ADD_ADDRESS, addAddress);
-    SetDlgItem(IDC_ADD_FOLDER, addFolder);
-    SetDlgItem(IDC_ADD_FILE, addFile);
     SetDlgItem(IDC_SAVE_COMMAND, save);
 }
 

@@ -7,6 +7,11 @@
 //   stroke   real-time writing: the call that adds the last stroke of the five-character line
 //            (goal: 5 ms or less), against the character engine reading the last character
 //            once and against one call on the whole line
+//   word     real-time English writing (tests/local/ink/fw/en-minute.raw, the default set): the
+//            call that adds the last stroke of the word, through the freestylus recogniser with
+//            the V7 network (its pass reruns on the whole writing), against the letter lattice
+//            alone on the same strokes and against the network's pass alone. Times in processor
+//            time of the whole process: the V7 engine shares work with a second thread.
 // Usage: local_freestylus_bench [repeats]   (default 15; times are medians of the repeats in
 // processor time of the calling thread)
 #include <time.h>
@@ -14,13 +19,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "CharEngine.h"
 #include "ComposedInk.h"
+#include "ConfigAssistant.h"
+#include "FreeStylusNetPass.h"
 #include "FwSession.h"
+#include "FwSteps.h"
+#include "HwrRecogFreeStylus.h"
+#include "LibraryContext.h"
+#include "PluginResults.h"
 #include "qFW.h"
 
 namespace {
@@ -34,13 +46,20 @@ double ThreadCpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-double MedianMs(int repeats, const std::function<void()> &before, const std::function<void()> &f) {
+double ProcessCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double MedianMs(int repeats, const std::function<void()> &before, const std::function<void()> &f,
+                double (*clock)() = ThreadCpuMs) {
     std::vector<double> t;
     for (int i = 0; i < repeats; ++i) {
         before();
-        const double a = ThreadCpuMs();
+        const double a = clock();
         f();
-        t.push_back(ThreadCpuMs() - a);
+        t.push_back(clock() - a);
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
@@ -61,14 +80,15 @@ std::string ReadAll(const std::string &path) {
 }
 
 struct Session {
-    std::string fwlib = ReadAll(kData + "zh_fwlib.dic");
-    std::string letter = ReadAll(kData + "zh_letter.dic");
-    std::string wwlib = ReadAll(kData + "zh_wwlib.dic");
+    std::string fwlib, letter, wwlib;
     std::vector<unsigned char> buffer;
     qFW_Handle handle = nullptr;
     std::u16string best;
 
-    Session() {
+    explicit Session(const std::string &prefix = "zh_")
+        : fwlib(ReadAll(kData + prefix + "fwlib.dic")),
+          letter(ReadAll(kData + prefix + "letter.dic")),
+          wwlib(ReadAll(kData + prefix + "wwlib.dic")) {
         qFW_InitRecord r{};
         r.fwlib = fwlib.data();
         r.letter = letter.data();
@@ -98,8 +118,8 @@ struct Session {
         int32_t flag = 0;
         qFW_Recognize(handle, data.data(), static_cast<int32_t>(values / 2), 0, 0, 0, 0, &flag, 0);
     }
-    // Forgets the kept character answers (they are keyed by the parameters).
-    void Forget() { qFW_SetParam(handle, qFW_PARAM_OPENSLANT, 0); }
+    // Forgets the kept character answers.
+    void Forget() { fweng::ClearAnswers(*handle); }
 };
 
 struct SingleEngine {
@@ -134,6 +154,64 @@ std::string Utf8(const std::u16string &s) {
         }
     }
     return out;
+}
+
+// The word section: the recogniser with the network, the lattice alone and the network's pass
+// alone on the last stroke of a real-time English word.
+void EnglishWord(int repeats) {
+    const std::string raw = ReadAll(kInk + "/en-minute.raw");
+    std::vector<int16_t> word(raw.size() / 2);
+    std::memcpy(word.data(), raw.data(), word.size() * 2);
+    size_t lastStrokeEnd = 0, beforeLast = 0;
+    for (size_t i = 0; i + 1 < word.size(); i += 2) {
+        if (hwr_point_ends_stroke(word[i], word[i + 1])) {
+            beforeLast = lastStrokeEnd;
+            lastStrokeEnd = i + 2;
+        }
+    }
+    qvcommon::LibraryContext::Instance().SetDataPath(kData);
+    qvcommon::LibraryContext::Instance().SetFileFlag("none");
+    hwrlocal::HwrRecogFreeStylus rec;
+    if (rec.InitEngine(kData, "", true) != 0 || !rec.UsesNetwork()) {
+        std::fprintf(stderr, "local_freestylus_bench: the English recogniser does not start\n");
+        std::exit(1);
+    }
+    qvcommon::ConfigAssistant config;
+    config.ParseConfig("candnum=5");
+    std::string read;
+    auto recog = [&](size_t values) {
+        HwrRecogResult result{};
+        rec.Recog(word.data(), static_cast<uint32_t>(values * 2), config, &result);
+        read = result.count ? result.items[0].text : "";
+        qvcommon::FreeRecogResult(&result);
+    };
+    const double withNet = MedianMs(
+        repeats, [&] { recog(beforeLast); }, [&] { recog(lastStrokeEnd); }, ProcessCpuMs);
+    const std::string readWith = read;
+    rec.UninitEngine();
+
+    Session lattice("");
+    qFW_SetParam(lattice.handle, qFW_PARAM_LANGUAGE, 1);
+    qFW_SetParam(lattice.handle, qFW_PARAM_REALTIME, 1);
+    const double alone = MedianMs(
+        repeats,
+        [&] {
+            lattice.Forget();
+            lattice.Recognize(word, beforeLast);
+        },
+        [&] { lattice.Recognize(word, lastStrokeEnd); }, ProcessCpuMs);
+
+    hwrlocal::FreeStylusNetPass net;
+    net.Start(kData, "");
+    const double pass = MedianMs(
+        repeats, [] {}, [&] { net.Run(word.data(), static_cast<int32_t>(lastStrokeEnd / 2), 10); },
+        ProcessCpuMs);
+    std::printf("word     the last stroke of an English word in real time, with the network: %.2f "
+                "ms (goal <= 5), read \"%s\"\n"
+                "         the letter lattice alone: %.2f ms, read \"%s\"; ratio %.2f; the "
+                "network's pass alone (%d output frames): %.2f ms\n",
+                withNet, readWith.c_str(), alone, Utf8(lattice.best).c_str(), withNet / alone,
+                net.output().frames(), pass);
 }
 
 }  // namespace
@@ -200,5 +278,6 @@ int main(int argc, char **argv) {
                 "against one call on the line %.2f\n",
                 strokeMs, Utf8(s.best).c_str(), strokeCalls, lastCharMs, strokeMs / lastCharMs,
                 strokeMs / lineMs);
+    EnglishWord(repeats);
     return 0;
 }

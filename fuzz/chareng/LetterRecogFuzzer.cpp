@@ -5,16 +5,11 @@
 // taken as (x, y) pairs, coordinates folded into 0..4095 unless bit 7 of byte 0 keeps them whole
 // (negative values always pass unchanged, markers included).
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "ConfigAssistant.h"
 #include "LocalPluginEntries.h"
-#include "PluginContract.h"
 #include "vra_hwr.h"
-#include "vra_sys.h"
 
 namespace {
 
@@ -41,7 +36,6 @@ const char *const kCalls[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    VRA_Init("loglevel=0,history=no");
     plugin = fuzzlocal::LoadLocalPlugin("letter_recog_fuzzer", kSessions);
     return 0;
 }
@@ -50,13 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
     const uint8_t mode = data[0];
-    const bool whole = (mode & 0x80) != 0;
-    std::vector<int16_t> strokes;
-    for (size_t i = 1; i + 1 < size; i += 2) {
-        int16_t v;
-        std::memcpy(&v, data + i, 2);
-        strokes.push_back(v < 0 || whole ? v : static_cast<int16_t>(v & 0xFFF));
-    }
+    std::vector<int16_t> strokes =
+        fuzzlocal::StrokeValues(data, size, mode & 0x80 ? 0xFFFF : 0xFFF);
     if (mode & 0x40)
         strokes.insert(strokes.end(),
                        {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
@@ -67,13 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t pick = (mode & 3) % 3;
     if (callIndex == kSlantCall && pick == 1)
         pick = 0;
-    HwrRecogResult result{};
-    const uint32_t session = plugin->sessions[pick];
-    plugin->recog(session, &call, strokes.data(), static_cast<uint32_t>(strokes.size() * 2),
-                  &result);
-    for (uint32_t i = 0; i < result.count; ++i)
-        if (!result.items[i].text)
-            std::abort();
-    plugin->free(&result);
+    plugin->Recog(plugin->sessions[pick], call, strokes.data(), strokes.size());
     return 0;
 }

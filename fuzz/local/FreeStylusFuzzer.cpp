@@ -7,16 +7,11 @@
 // writing arrives. Writings are kept to 96 pairs: every stroke may start a character that the
 // character engine reads over thousands of classes.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "ConfigAssistant.h"
 #include "LocalPluginEntries.h"
-#include "PluginContract.h"
 #include "vra_hwr.h"
-#include "vra_sys.h"
 
 namespace {
 
@@ -42,22 +37,9 @@ const char *const kCalls[] = {
 
 constexpr size_t kMaxValues = 192;
 
-void Recog(uint32_t session, const qvcommon::ConfigAssistant &call, const int16_t *strokes,
-           size_t values) {
-    HwrRecogResult result{};
-    plugin->recog(session, &call, strokes, static_cast<uint32_t>(values * 2), &result);
-    for (uint32_t i = 0; i < result.count; ++i) {
-        const HwrRecogResultItem &item = result.items[i];
-        if (!item.text || (item.value_count > 0 && !item.values))
-            std::abort();
-    }
-    plugin->free(&result);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    VRA_Init("loglevel=0,history=no");
     plugin = fuzzlocal::LoadLocalPlugin("local_freestylus_fuzzer", kSessions);
     return 0;
 }
@@ -66,12 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
     const uint8_t mode = data[0];
-    std::vector<int16_t> strokes;
-    for (size_t i = 1; i + 1 < size && strokes.size() < kMaxValues; i += 2) {
-        int16_t v;
-        std::memcpy(&v, data + i, 2);
-        strokes.push_back(v < 0 ? v : static_cast<int16_t>(v & 0x3FF));
-    }
+    std::vector<int16_t> strokes = fuzzlocal::StrokeValues(data, size, 0x3FF, kMaxValues);
     const int pick = (mode & 3) % 3;
     const qvcommon::ConfigAssistant call =
         fuzzlocal::Parse(kCalls[(mode >> 2) % (sizeof kCalls / sizeof kCalls[0])]);
@@ -81,15 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // input.
         const size_t half = (strokes.size() / 2) & ~size_t{1};
         strokes.insert(strokes.begin() + half, {HWR_MARK_X, HWR_STROKE_END_Y});
-        Recog(session, call, strokes.data(), half + 2);
+        plugin->Recog(session, call, strokes.data(), half + 2);
         strokes.insert(strokes.end(),
                        {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
-        Recog(session, call, strokes.data() + half + 2, strokes.size() - half - 2);
+        plugin->Recog(session, call, strokes.data() + half + 2, strokes.size() - half - 2);
         return 0;
     }
     if (mode & 0x80)
         strokes.insert(strokes.end(),
                        {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
-    Recog(session, call, strokes.data(), strokes.size());
+    plugin->Recog(session, call, strokes.data(), strokes.size());
     return 0;
 }

@@ -23,8 +23,7 @@ struct Fixture {
     iWFS_Engine *engine = nullptr;
     std::unique_ptr<uint64_t[]> sessionMemory;
     iWFS_Session *session = nullptr;
-    std::unique_ptr<uint64_t[]> inkMemory{
-        new uint64_t[(v7::InkPipeline::WorkspaceSize() + 7) / 8]};
+    std::unique_ptr<uint64_t[]> inkMemory{new uint64_t[(v7::InkPipeline::WorkspaceSize() + 7) / 8]};
     v7::InkPipeline ink{inkMemory.get()};
 
     Fixture() {
@@ -80,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (f.ink.Prepare(pairs.data(), count, split == 0) == 0) {
         int frames = 0;
         for (int s = 0; s < f.ink.segmentCount(); ++s)
-            if (f.ink.BuildFrames(s) == 0) frames += f.ink.frameCount();
-        if (frames > 3000) return 0;
+            if (f.ink.BuildFrames(s) == 0)
+                frames += f.ink.frameCount();
+        if (frames > 3000)
+            return 0;
     }
     iWFS_Session_SetParam(f.session, kWfsSplitMode, &split);
     iWFS_Session_Recognize(f.session, pairs.data(), count);

@@ -1,7 +1,5 @@
 #include "CommitRequestProcessor.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "AnswerXml.h"
@@ -9,28 +7,12 @@
 #include "ConfigAssistant.h"
 #include "HwrLog.h"
 #include "StringUtil.h"
+#include "hwrbase/Text.h"
 #include "protocol/CloudProtocol.h"
 #include "vra_hwr.h"
 #include "vra_sys.h"
 
 namespace hwrcloud {
-
-namespace {
-
-// A whole decimal number, nothing else.
-bool ReadWholeInt(const std::string &text, long *out) {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const long v = strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || end == text.c_str() || errno == ERANGE)
-        return false;
-    *out = v;
-    return true;
-}
-
-}  // namespace
 
 std::string WithLocation(const std::string &taskConfig) {
     double latitude = 0, longitude = 0;
@@ -83,8 +65,9 @@ int CommitRequestProcessor::DoProcess(RecogRequest &request) {
             return HWR_ERR_SERVICE;
         }
     } else if (AnswerXml::ChildText(xml.Root(), cloudproto::kNumericResCodeElement, &value)) {
-        long number = 0;
-        if (!ReadWholeInt(qvcommon::Trim(value), &number) || number != 0) {
+        // A whole number, and it must be 0.
+        long long zero = 0;
+        if (!hwrbase::ParseInteger(qvcommon::Trim(value), 0, 0, &zero)) {
             QV_LOG_FAIL(QV_TAG_COMMON, kName, " http Parse error(%s)", text);
             return HWR_ERR_SERVICE;
         }

@@ -1,5 +1,6 @@
 #include "HwrRecogFreeStylus.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,6 +18,24 @@ namespace {
 const char *const kInit = "HwrRecogFreeStylus::InitEngine";
 const char *const kSetConfig = "HwrRecogFreeStylus::SetConfig";
 
+// The rule-completed count of a result list: the leading characters every candidate shares.
+int32_t SharedPrefix(const std::vector<qvcommon::RecogCandidate> &results) {
+    if (results.empty())
+        return 0;
+    std::u16string first, other;
+    hwrbase::Utf8ToUtf16(results[0].text, &first);
+    size_t shared = first.size();
+    for (size_t i = 1; i < results.size(); ++i) {
+        other.clear();
+        hwrbase::Utf8ToUtf16(results[i].text, &other);
+        size_t k = 0;
+        while (k < shared && k < other.size() && other[k] == first[k])
+            ++k;
+        shared = k;
+    }
+    return static_cast<int32_t>(shared);
+}
+
 }  // namespace
 
 HwrRecogFreeStylus::~HwrRecogFreeStylus() {
@@ -25,7 +44,7 @@ HwrRecogFreeStylus::~HwrRecogFreeStylus() {
         UninitEngine();
 }
 
-int HwrRecogFreeStylus::InitEngine(const std::string &, const std::string &resPrefix,
+int HwrRecogFreeStylus::InitEngine(const std::string &dataPath, const std::string &resPrefix,
                                    bool realtime) {
     QV_TRACE(QV_TAG_LOCAL, kInit);
     if (int code = ReadLangFromConfRes(resPrefix)) {
@@ -97,6 +116,11 @@ int HwrRecogFreeStylus::InitEngine(const std::string &, const std::string &resPr
                     "qFW_PARAM_SINGLE", 0, code);
         return HWR_ERR_NOT_SUPPORTED;
     }
+    // English words are read by the V7 network too when the set has it; when it cannot start
+    // the lattice answers alone, as in a set without it.
+    if (language_ == "english" && FreeStylusNetPass::SetHasNetwork(resPrefix) &&
+        fweng::ParseWordLibrary(data[2], sizes[2], &words_) == fweng::kWwLibOk)
+        net_.Start(dataPath, resPrefix);
     return 0;
 }
 
@@ -104,6 +128,8 @@ int HwrRecogFreeStylus::UninitEngine() {
     static const char *const kName = "HwrRecogFreeStylus::UninitEngine";
     QV_TRACE(QV_TAG_LOCAL, kName);
     ResetResultList();
+    net_.Stop();
+    candidates_.Clear();
     ReleaseResources();
     if (word0_) {
         const int code = qFW_SessionEnd(Handle());
@@ -123,8 +149,18 @@ int HwrRecogFreeStylus::UninitEngine() {
 
 int HwrRecogFreeStylus::SetParam(int32_t id, const char *name, int32_t value) {
     const int code = qFW_SetParam(Handle(), id, value);
-    if (code == 0)
+    if (code == 0) {
+        // What the engine now holds, for the network's part of an English recognition.
+        if (id == qFW_PARAM_LANGUAGE)
+            engineLanguage_ = value;
+        else if (id == qFW_PARAM_WORDMODE)
+            engineWordMode_ = value;
+        else if (id == qFW_PARAM_SPLITMODE)
+            engineSplit_ = value;
+        else if (id == qFW_PARAM_CANDNUM)
+            engineCandidates_ = value;
         return 0;
+    }
     QV_LOG_FAIL(QV_TAG_LOCAL, kSetConfig, " Set param [%s=%d] failed with (%d).", name, value,
                 code);
     return HWR_ERR_NOT_SUPPORTED;
@@ -220,9 +256,20 @@ int HwrRecogFreeStylus::Recog(const int16_t *strokes, uint32_t length,
     ResetResultList();
     if (int code = SetConfig(config))
         return code;
+    // The network reads words written on a line; the lattice then offers all its readings.
+    const bool withNetwork =
+        net_.started() && engineLanguage_ == 1 && engineSplit_ == qFW_SPLIT_LINE;
+    const int32_t wanted = engineCandidates_;
+    if (withNetwork)
+        qFW_SetParam(Handle(), qFW_PARAM_CANDNUM, qFW_ENTRIES_PER_CALL);
     int32_t completed = 0;
     const int code = qFW_Recognize(Handle(), strokes, static_cast<int32_t>(length / 4), 0, 0, 0,
                                    0, &completed, 0);
+    if (withNetwork) {
+        qFW_SetParam(Handle(), qFW_PARAM_CANDNUM, wanted);
+        if (code == 0)
+            completed = CombineWithNetwork(strokes, length, wanted);
+    }
     QV_LOG_INFO(QV_TAG_LOCAL, kName, " ********Is Rule Completed: <%d>.", completed);
     if (code != 0) {
         QV_LOG_FAIL(QV_TAG_LOCAL, kName, " Multi Recog failed.");
@@ -233,6 +280,51 @@ int HwrRecogFreeStylus::Recog(const int16_t *strokes, uint32_t length,
         return 0;
     }
     return qvcommon::FillRecogResult(result, results_);
+}
+
+int32_t HwrRecogFreeStylus::CombineWithNetwork(const int16_t *strokes, uint32_t length,
+                                               int32_t wanted) {
+    candidates_.Clear();
+    try {
+        for (size_t i = 0; i < results_.size(); ++i) {
+            int32_t cost = 0;
+            if (qFW_GetResultCost(Handle(), static_cast<int32_t>(i), &cost) != 0)
+                break;
+            std::u16string text;
+            if (!hwrbase::Utf8ToUtf16(results_[i].text, &text) ||
+                text.size() != results_[i].values.size())
+                continue;
+            candidates_.AddLattice(reinterpret_cast<const uint16_t *>(text.data()),
+                                   results_[i].values.data(), static_cast<int>(text.size()), cost);
+        }
+        if (!net_.Run(strokes, static_cast<int32_t>(length / 4), qFW_ENTRIES_PER_CALL)) {
+            // Ink the V7 engine refuses (too few points, over its frame budget): the lattice's
+            // answer as it is.
+            if (static_cast<int32_t>(results_.size()) > wanted)
+                results_.resize(static_cast<size_t>(wanted));
+            return SharedPrefix(results_);
+        }
+        for (const FreeStylusNetPass::Reading &r : net_.readings())
+            candidates_.AddEngine(r.text.data(), static_cast<int>(r.text.size()), r.confidence,
+                                  engineWordMode_);
+        candidates_.AddLexicon(net_.output(), words_, weights_, engineWordMode_);
+        candidates_.Rank(net_.output(), words_, weights_, engineWordMode_, wanted);
+        std::vector<qvcommon::RecogCandidate> merged;
+        for (const FsCandidate &c : candidates_.list()) {
+            if (static_cast<int32_t>(merged.size()) == wanted)
+                break;
+            qvcommon::RecogCandidate item;
+            item.values = c.values;
+            item.text = hwrbase::Utf16ToUtf8(c.text.data(), c.text.size());
+            merged.push_back(std::move(item));
+        }
+        results_.swap(merged);
+    } catch (const std::bad_alloc &) {
+        // The lattice's readings as they came, cut to the count asked for.
+        if (static_cast<int32_t>(results_.size()) > wanted)
+            results_.resize(static_cast<size_t>(wanted));
+    }
+    return SharedPrefix(results_);
 }
 
 }  // namespace hwrlocal

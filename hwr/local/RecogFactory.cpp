@@ -10,29 +10,38 @@
 
 namespace hwrlocal {
 
+namespace {
+
+template <typename Recogniser>
+HwrRecogEngine *Make() {
+    return new (std::nothrow) Recogniser();
+}
+
+// The recogniser of each type.
+constexpr struct {
+    RecogType type;
+    HwrRecogEngine *(*make)();
+} kRecognisers[] = {
+    {kRecogLetter, Make<HwrRecogLetter>},
+    {kRecogGesture, Make<HwrRecogGesture>},
+    {kRecogFreeStylusV7, Make<HwrRecogFreeStylusV7>},
+    {kRecogFreeStylus, Make<HwrRecogFreeStylus>},
+};
+
+}  // namespace
+
 std::unique_ptr<HwrRecogEngine> CreateRecogniser(RecogType type, int *code) {
     *code = 0;
-    HwrRecogEngine *engine = nullptr;
-    switch (type) {
-        case kRecogLetter:
-            engine = new (std::nothrow) HwrRecogLetter();
-            break;
-        case kRecogGesture:
-            engine = new (std::nothrow) HwrRecogGesture();
-            break;
-        case kRecogFreeStylusV7:
-            engine = new (std::nothrow) HwrRecogFreeStylusV7();
-            break;
-        case kRecogFreeStylus:
-            engine = new (std::nothrow) HwrRecogFreeStylus();
-            break;
-        default:
-            *code = HWR_ERR_NOT_SUPPORTED;
-            return nullptr;
+    for (const auto &entry : kRecognisers) {
+        if (entry.type != type)
+            continue;
+        HwrRecogEngine *engine = entry.make();
+        if (!engine)
+            *code = HWR_ERR_NO_MEMORY;
+        return std::unique_ptr<HwrRecogEngine>(engine);
     }
-    if (!engine)
-        *code = HWR_ERR_NO_MEMORY;
-    return std::unique_ptr<HwrRecogEngine>(engine);
+    *code = HWR_ERR_NOT_SUPPORTED;
+    return nullptr;
 }
 
 }  // namespace hwrlocal

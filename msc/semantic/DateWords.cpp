@@ -37,21 +37,27 @@ size_t Reader::AnyWord(size_t pos, std::initializer_list<std::u32string_view> wo
     return best;
 }
 
+namespace {
+// A number of at most `most` ASCII digits at `pos` (refused when more follow); sets *value.
+size_t Digits(std::u32string_view text, size_t pos, size_t most, int *value) {
+    int v = 0;
+    size_t i = pos;
+    while (i < text.size() && IsAsciiDigit(text[i]) && i - pos < most)
+        v = v * 10 + static_cast<int>(text[i++] - U'0');
+    if (i < text.size() && IsAsciiDigit(text[i]))
+        return kNone;
+    *value = v;
+    return i;
+}
+}  // namespace
+
 // A number written with digits or Chinese numerals (一 to 九十九, 两, and digit by digit for
 // years: 二〇一七). Sets *value.
 size_t Reader::ChineseNumber(size_t pos, int *value) const {
     if (pos == kNone || pos >= text.size())
         return kNone;
-    if (IsAsciiDigit(text[pos])) {
-        int v = 0;
-        size_t i = pos;
-        while (i < text.size() && IsAsciiDigit(text[i]) && i - pos < 4)
-            v = v * 10 + static_cast<int>(text[i++] - U'0');
-        if (i < text.size() && IsAsciiDigit(text[i]))
-            return kNone;
-        *value = v;
-        return i;
-    }
+    if (IsAsciiDigit(text[pos]))
+        return Digits(text, pos, 4, value);
     auto digit = [](char32_t c) -> int {
         switch (c) {
             case U'零':
@@ -122,10 +128,8 @@ size_t Reader::EnglishNumber(size_t pos, int *value) const {
         ++p;
     if (p < text.size() && IsAsciiDigit(text[p])) {
         int v = 0;
-        size_t i = p;
-        while (i < text.size() && IsAsciiDigit(text[i]) && i - p < 2)
-            v = v * 10 + static_cast<int>(text[i++] - U'0');
-        if (i < text.size() && IsAsciiDigit(text[i]))
+        const size_t i = Digits(text, p, 2, &v);
+        if (i == kNone)
             return kNone;
         size_t end = i;
         for (std::u32string_view suffix : {U"st", U"nd", U"rd", U"th"})

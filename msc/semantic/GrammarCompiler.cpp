@@ -109,22 +109,17 @@ bool GrammarReader::Compile(const Node &n, Pattern *pattern, Program *program, i
                 if (!Compile(k, pattern, program, depth))
                     return false;
             return true;
-        case Node::kOptional: {
-            const size_t split = code.size();
-            code.push_back({Instruction::kSplit, static_cast<uint32_t>(split + 1)});
-            if (!Compile(n.kids[0], pattern, program, depth))
-                return false;
-            code[split].b = static_cast<uint32_t>(code.size());
-            return true;
-        }
+        case Node::kOptional:
         case Node::kRepeat: {
-            // Every pass takes at least one character (no part of a pattern matches nothing),
-            // so the loop ends; the matcher's memo cuts repeated states.
+            // A split past the part; a repeat jumps back to the split after each pass. Every pass
+            // takes at least one character (no part of a pattern matches nothing), so the loop
+            // ends; the matcher's memo cuts repeated states.
             const size_t split = code.size();
             code.push_back({Instruction::kSplit, static_cast<uint32_t>(split + 1)});
             if (!Compile(n.kids[0], pattern, program, depth))
                 return false;
-            code.push_back({Instruction::kJump, static_cast<uint32_t>(split)});
+            if (n.kind == Node::kRepeat)
+                code.push_back({Instruction::kJump, static_cast<uint32_t>(split)});
             code[split].b = static_cast<uint32_t>(code.size());
             return true;
         }

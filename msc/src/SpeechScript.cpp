@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <iterator>
+#include <utility>
 
 namespace msc {
 namespace {
@@ -55,32 +57,24 @@ bool Unescape(std::string_view in, std::string *out) {
         }
         if (++i == in.size())
             return false;
-        switch (in[i]) {
-            case '\\':
-                out->push_back('\\');
-                break;
-            case 'n':
-                out->push_back('\n');
-                break;
-            case 'r':
-                out->push_back('\r');
-                break;
-            case 't':
-                out->push_back('\t');
-                break;
-            case 'x': {
-                if (i + 2 >= in.size())
-                    return false;
-                int hi = HexDigit(in[i + 1]), lo = HexDigit(in[i + 2]);
-                if (hi < 0 || lo < 0)
-                    return false;
-                out->push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                break;
-            }
-            default:
+        if (in[i] == 'x') {
+            if (i + 2 >= in.size())
                 return false;
+            int hi = HexDigit(in[i + 1]), lo = HexDigit(in[i + 2]);
+            if (hi < 0 || lo < 0)
+                return false;
+            out->push_back(static_cast<char>(hi * 16 + lo));
+            i += 2;
+            continue;
         }
+        // The escapes by letter, and what each stands for.
+        constexpr std::pair<char, char> kNamed[] = {
+            {'\\', '\\'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}};
+        const auto *named = std::find_if(std::begin(kNamed), std::end(kNamed),
+                                         [&](const auto &e) { return e.first == in[i]; });
+        if (named == std::end(kNamed))
+            return false;
+        out->push_back(named->second);
     }
     return true;
 }

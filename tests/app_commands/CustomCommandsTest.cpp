@@ -35,26 +35,35 @@ std::vector<CustomCommand> Load(const std::string &path) {
     return list;
 }
 
-TEST(CustomCommandFile, SavesLinesInCodePage936WithTargetsInListOrder) {
-    TempDir dir;
-    std::string path = dir.File("default_self.grm");
+// A command file in a folder of its own.
+class CustomCommandFile : public testing::Test {
+  protected:
+    // Writes `bytes` as the file and reads it back.
+    std::vector<CustomCommand> LoadFile(const std::string &bytes) {
+        WriteFile(path_, bytes);
+        return Load(path_);
+    }
+
+    TempDir dir_;
+    const std::string path_ = dir_.File("default_self.grm");
+};
+
+TEST_F(CustomCommandFile, SavesLinesInCodePage936WithTargetsInListOrder) {
     std::vector<CustomCommand> list = {
         {"打开音乐", {Target(1, "/home/用户/音乐"), Target(0, "http://music.example/")}},
         {"QQ", {Target(2, "/opt/qq/qq.desktop")}},
         {"空的", {}},
     };
-    ASSERT_TRUE(SaveCustomCommands(path, list));
-    EXPECT_EQ(ReadFile(path), Gbk("打开音乐,1,/home/用户/音乐|0,http://music.example/\r\n"
-                                  "QQ,2,/opt/qq/qq.desktop\r\n"
-                                  "空的,\r\n"));
-    EXPECT_FALSE(fs::exists(path + ".new"));
+    ASSERT_TRUE(SaveCustomCommands(path_, list));
+    EXPECT_EQ(ReadFile(path_), Gbk("打开音乐,1,/home/用户/音乐|0,http://music.example/\r\n"
+                                   "QQ,2,/opt/qq/qq.desktop\r\n"
+                                   "空的,\r\n"));
+    EXPECT_FALSE(fs::exists(path_ + ".new"));
 }
 
-TEST(CustomCommandFile, LoadReadsTargetsFromTheEndOfTheLineBackwards) {
-    TempDir dir;
-    std::string path = dir.File("default_self.grm");
-    WriteFile(path, Gbk("打开音乐,1,/home/u/音乐|0,http://a.example/|2,/tmp/歌单.m3u\r\n"));
-    std::vector<CustomCommand> list = Load(path);
+TEST_F(CustomCommandFile, LoadReadsTargetsFromTheEndOfTheLineBackwards) {
+    std::vector<CustomCommand> list =
+        LoadFile(Gbk("打开音乐,1,/home/u/音乐|0,http://a.example/|2,/tmp/歌单.m3u\r\n"));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].word, "打开音乐");
     ASSERT_EQ(list[0].targets.size(), 3u);
@@ -64,45 +73,37 @@ TEST(CustomCommandFile, LoadReadsTargetsFromTheEndOfTheLineBackwards) {
     EXPECT_EQ(list[0].targets[1].kindName, "网址");
 }
 
-TEST(CustomCommandFile, LoadThenSaveReversesTheTargets) {
-    TempDir dir;
-    std::string path = dir.File("default_self.grm");
-    WriteFile(path, Gbk("工作,1,A|1,B\r\n"));
-    std::vector<CustomCommand> list = Load(path);
-    ASSERT_TRUE(SaveCustomCommands(path, list));
-    EXPECT_EQ(ReadFile(path), Gbk("工作,1,B|1,A\r\n"));
+TEST_F(CustomCommandFile, LoadThenSaveReversesTheTargets) {
+    std::vector<CustomCommand> list = LoadFile(Gbk("工作,1,A|1,B\r\n"));
+    ASSERT_TRUE(SaveCustomCommands(path_, list));
+    EXPECT_EQ(ReadFile(path_), Gbk("工作,1,B|1,A\r\n"));
 }
 
-TEST(CustomCommandFile, ReadingStopsAtTheFirstEmptyLine) {
-    TempDir dir;
-    std::string path = dir.File("default_self.grm");
-    WriteFile(path, Gbk("一,0,http://1.example/\r\n二,0,http://2.example/\r\n\r\n三,0,x\r\n"));
-    std::vector<CustomCommand> list = Load(path);
+TEST_F(CustomCommandFile, ReadingStopsAtTheFirstEmptyLine) {
+    std::vector<CustomCommand> list =
+        LoadFile(Gbk("一,0,http://1.example/\r\n二,0,http://2.example/\r\n\r\n三,0,x\r\n"));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].word, "二");
-    ASSERT_TRUE(SaveCustomCommands(path, list));
-    EXPECT_EQ(ReadFile(path), Gbk("一,0,http://1.example/\r\n二,0,http://2.example/\r\n"))
+    ASSERT_TRUE(SaveCustomCommands(path_, list));
+    EXPECT_EQ(ReadFile(path_), Gbk("一,0,http://1.example/\r\n二,0,http://2.example/\r\n"))
         << "a save drops what stood after the empty line";
 }
 
-TEST(CustomCommandFile, LoadCreatesAMissingFileEmpty) {
-    TempDir dir;
-    std::string path = dir.File("default_self.grm");
-    EXPECT_TRUE(Load(path).empty());
-    ASSERT_TRUE(fs::exists(path));
-    EXPECT_EQ(fs::file_size(path), 0u);
+TEST_F(CustomCommandFile, LoadCreatesAMissingFileEmpty) {
+    EXPECT_TRUE(Load(path_).empty());
+    ASSERT_TRUE(fs::exists(path_));
+    EXPECT_EQ(fs::file_size(path_), 0u);
 }
 
-TEST(CustomCommandFile, EmptyPathIsRefused) {
+TEST_F(CustomCommandFile, EmptyPathIsRefused) {
     std::vector<CustomCommand> list{{"kept", {}}};
     EXPECT_FALSE(LoadCustomCommands("", list));
     EXPECT_EQ(list.size(), 1u) << "the list is emptied only for a real path";
     EXPECT_FALSE(SaveCustomCommands("", list));
 }
 
-TEST(CustomCommandFile, UnreadableFileGivesAnEmptyList) {
-    TempDir dir;
-    std::string path = dir.File("sub/default_self.grm");  // its folder does not exist
+TEST_F(CustomCommandFile, UnreadableFileGivesAnEmptyList) {
+    const std::string path = dir_.File("sub/default_self.grm");  // its folder does not exist
     EXPECT_TRUE(Load(path).empty());
     EXPECT_FALSE(SaveCustomCommands(path, {{"w", {}}}));
 }
@@ -115,13 +116,10 @@ struct LineCase {
     std::vector<std::pair<int, std::string>> targets;
 };
 
-class CommandLine : public testing::TestWithParam<LineCase> {};
+class CommandLine : public CustomCommandFile, public testing::WithParamInterface<LineCase> {};
 
 TEST_P(CommandLine, ReadsAsTheFileFormatSays) {
-    TempDir dir;
-    std::string path = dir.File("default_self.grm");
-    WriteFile(path, Gbk(std::string(GetParam().line) + "\r\n"));
-    std::vector<CustomCommand> list = Load(path);
+    std::vector<CustomCommand> list = LoadFile(Gbk(std::string(GetParam().line) + "\r\n"));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].word, GetParam().word);
     ASSERT_EQ(list[0].targets.size(), GetParam().targets.size());
@@ -144,27 +142,21 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"字母,a,/tmp/a", "字母", {{-1, "/tmp/a"}}},
         LineCase{"开头,,/tmp/b", "开头", {{-1, "/tmp/b"}}}));
 
-TEST(CustomCommandFile, KindsTheProgramNeverWritesKeepTheirDigitAndHaveNoName) {
-    TempDir dir;
-    std::string path = dir.File("default_self.grm");
-    WriteFile(path, "a,7,/tmp/seven|x,/tmp/bad\r\n");
-    std::vector<CustomCommand> list = Load(path);
+TEST_F(CustomCommandFile, KindsTheProgramNeverWritesKeepTheirDigitAndHaveNoName) {
+    std::vector<CustomCommand> list = LoadFile("a,7,/tmp/seven|x,/tmp/bad\r\n");
     ASSERT_EQ(list.size(), 1u);
     ASSERT_EQ(list[0].targets.size(), 2u);
     EXPECT_EQ(list[0].targets[0].kindName, "");
     EXPECT_EQ(list[0].targets[1].kindName, "");
-    ASSERT_TRUE(SaveCustomCommands(path, list));
-    EXPECT_EQ(ReadFile(path), "a,?,/tmp/bad|7,/tmp/seven\r\n");
-    std::vector<CustomCommand> again = Load(path);
+    ASSERT_TRUE(SaveCustomCommands(path_, list));
+    EXPECT_EQ(ReadFile(path_), "a,?,/tmp/bad|7,/tmp/seven\r\n");
+    std::vector<CustomCommand> again = Load(path_);
     EXPECT_EQ(again[0].targets[0].kind, 7);
     EXPECT_EQ(again[0].targets[1].kind, -1);
 }
 
-TEST(CustomCommandFile, LinesEndingInLineFeedAloneAreRead) {
-    TempDir dir;
-    std::string path = dir.File("default_self.grm");
-    WriteFile(path, Gbk("一,0,http://1.example/\n二,1,/tmp"));
-    std::vector<CustomCommand> list = Load(path);
+TEST_F(CustomCommandFile, LinesEndingInLineFeedAloneAreRead) {
+    std::vector<CustomCommand> list = LoadFile(Gbk("一,0,http://1.example/\n二,1,/tmp"));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].targets[0].content, "http://1.example/");
     EXPECT_EQ(list[1].word, "二");
@@ -194,29 +186,25 @@ INSTANTIATE_TEST_SUITE_P(
                     StorableCase{"\xff\xfe", false, false},  // not UTF-8
                     StorableCase{"한국어", false, false}));
 
-TEST(CustomCommandFile, SaveRefusesEntriesTheFileCannotHoldAndKeepsTheOldFile) {
-    TempDir dir;
-    std::string path = dir.File("default_self.grm");
-    WriteFile(path, Gbk("旧,0,http://old.example/\r\n"));
-    std::string before = ReadFile(path);
-    EXPECT_FALSE(SaveCustomCommands(path, {{"a,b", {}}}));
-    EXPECT_FALSE(SaveCustomCommands(path, {{"ok", {Target(0, "http://x.example/?a=1|2")}}}));
-    EXPECT_FALSE(SaveCustomCommands(path, {{"ok", {Target(1, "/home/😀")}}}));
-    EXPECT_EQ(ReadFile(path), before);
+TEST_F(CustomCommandFile, SaveRefusesEntriesTheFileCannotHoldAndKeepsTheOldFile) {
+    WriteFile(path_, Gbk("旧,0,http://old.example/\r\n"));
+    std::string before = ReadFile(path_);
+    EXPECT_FALSE(SaveCustomCommands(path_, {{"a,b", {}}}));
+    EXPECT_FALSE(SaveCustomCommands(path_, {{"ok", {Target(0, "http://x.example/?a=1|2")}}}));
+    EXPECT_FALSE(SaveCustomCommands(path_, {{"ok", {Target(1, "/home/😀")}}}));
+    EXPECT_EQ(ReadFile(path_), before);
 }
 
-TEST(CustomCommandFile, SaveKeepsTheFilesPermissions) {
-    TempDir dir;
-    std::string path = dir.File("default_self.grm");
-    WriteFile(path, "");
-    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-    ASSERT_TRUE(SaveCustomCommands(path, {{"w", {Target(0, "http://x.example/")}}}));
+TEST_F(CustomCommandFile, SaveKeepsTheFilesPermissions) {
+    WriteFile(path_, "");
+    ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+    ASSERT_TRUE(SaveCustomCommands(path_, {{"w", {Target(0, "http://x.example/")}}}));
     struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(CustomCommandFile, PathIsInTheProgramDirectory) {
+TEST_F(CustomCommandFile, PathIsInTheProgramDirectory) {
     qvtest::TempProgramDirectory program;
     EXPECT_EQ(CustomCommandsPath(), program.Path() + "/default_self.grm");
 }

@@ -5,21 +5,14 @@
 
 #include <memory>
 
-#include "AlsaFileSource.h"
-#include "ProgramSandbox.h"
-#include "TextField.h"
-// Last: Xlib's macros (Bool, Status, None) clash with the headers above.
-#include "XClient.h"
+// Last: it brings Xlib's macros (Bool, Status, None), which clash with other headers.
+#include "LiveProgramTest.h"
 
 namespace {
 
-class ProgramFaceTest : public testing::Test, protected qvtest::ProgramSandbox {
+class ProgramFaceTest : public qvtest::LiveProgramTest {
   protected:
-    ProgramFaceTest() : ProgramSandbox("quorvex-face") {}
-    void SetUp() override {
-        audio_ = std::make_unique<qvtest::AlsaFileSource>((dir_ / "alsa").string());
-        audio_->UseLiveFifo();
-    }
+    ProgramFaceTest() : LiveProgramTest("quorvex-face") {}
     void TearDown() override {
         x_.Button(1, false);
         if (program_ > 0)
@@ -40,10 +33,6 @@ class ProgramFaceTest : public testing::Test, protected qvtest::ProgramSandbox {
         XGetInputFocus(x_.display(), &w, &revert);
         return w;
     }
-
-    std::unique_ptr<qvtest::AlsaFileSource> audio_;
-    XClient x_;
-    pid_t program_ = -1;
 };
 
 TEST_F(ProgramFaceTest, MicrophoneOfTheBarDictatesIntoTheFocusedField) {

@@ -15,6 +15,24 @@ namespace {
 class CityLookups : public qvtest::SemanticFixture {
   protected:
     SiteHosts Hosts() { return LoadSiteHosts(SiteHostsPath()); }
+
+    // A TCP socket bound to a free port of 127.0.0.1, with the sites file pointing both lookups
+    // at that port. -1 when it cannot be had.
+    int BindAndPointSitesAtIt() {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            if (fd >= 0)
+                close(fd);
+            return -1;
+        }
+        WriteSites("127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+        return fd;
+    }
 };
 
 struct PageCase {
@@ -77,15 +95,9 @@ TEST_F(CityLookups, AnErrorPageIsAFailedLookup) {
 
 TEST_F(CityLookups, ClosedPortIsAFailedLookup) {
     // A port that was free a moment ago: nothing listens there.
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
+    const int probe = BindAndPointSitesAtIt();
+    ASSERT_GE(probe, 0);
     close(probe);
-    WriteSites("127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
     std::string city = "北京";
     EXPECT_FALSE(LookUpCurrentCity(Hosts(), &city));
     EXPECT_FALSE(LookUpHotelCityCode(Hosts(), &city));
@@ -94,15 +106,9 @@ TEST_F(CityLookups, ClosedPortIsAFailedLookup) {
 
 TEST_F(CityLookups, AServerThatNeverAnswersIsGivenUpOnAtTheTimeLimit) {
     // Listens (connections are taken into the backlog) but never reads or answers.
-    int silent = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    const int silent = BindAndPointSitesAtIt();
+    ASSERT_GE(silent, 0);
     ASSERT_EQ(listen(silent, 8), 0);
-    socklen_t length = sizeof address;
-    getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length);
-    WriteSites("127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
     SiteHosts hosts = Hosts();
     hosts.lookupTimeoutMs = 300;
 

@@ -2,13 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "QuietChild.h"
 #include "WaitUntil.h"
 
 namespace qvtest {
@@ -55,21 +52,13 @@ bool PanelShown(Display *d, Window w) {
 bool TrayHost::Start() {
     if (m_pid > 0)
         return true;
-    m_pid = fork();
-    if (m_pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        for (int fd = 3; fd < 256; ++fd)
-            close(fd);
-        // A fixed strip at the bottom left, away from where the bar and the tips go; its size
-        // does not follow the icons, so the work area stays as it was.
-        execlp("trayer", "trayer", "--edge", "bottom", "--align", "left", "--widthtype", "pixel",
-               "--width", "160", "--heighttype", "pixel", "--height", "28", "--SetDockType", "true",
-               "--transparent", "false", nullptr);
-        _exit(127);
-    }
+    // A fixed strip at the bottom left, away from where the bar and the tips go; its size does
+    // not follow the icons, so the work area stays as it was.
+    const char *trayer[] = {"trayer",        "--edge",   "bottom",  "--align",       "left",
+                            "--widthtype",   "pixel",    "--width", "160",           "--heighttype",
+                            "pixel",         "--height", "28",      "--SetDockType", "true",
+                            "--transparent", "false",    nullptr};
+    m_pid = SpawnQuiet(trayer);
     if (m_pid <= 0 || !TrayOwned(true, 10))
         return false;
     // It takes the selection before its panel is up; icons dock once the panel is there.
@@ -85,8 +74,7 @@ bool TrayHost::Start() {
 void TrayHost::Stop() {
     if (m_pid <= 0)
         return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
+    StopChild(m_pid);
     m_pid = -1;
     TrayOwned(false, 10);
 }

@@ -107,38 +107,19 @@ class XClient {
     }
 
     // Whether a top-level window carries _NET_WM_PID `pid`: the process has shown a window.
-    bool HasWindowOf(pid_t pid) {
-        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
-        Window root, parent, *children = nullptr;
-        unsigned int count = 0;
-        bool found = false;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return false;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            Atom type;
-            int format;
-            unsigned long n, after;
-            unsigned char *data = nullptr;
-            if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                   &format, &n, &after, &data) == Success &&
-                data && n == 1)
-                found = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data)) == pid;
-            if (data)
-                XFree(data);
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
+    bool HasWindowOf(pid_t pid) { return !TopLevelWindowsOf(pid, false).empty(); }
 
     // The top-level windows of process `pid` (by _NET_WM_PID) that are shown.
-    std::vector<Window> ShownWindowsOf(pid_t pid) {
+    std::vector<Window> ShownWindowsOf(pid_t pid) { return TopLevelWindowsOf(pid, true); }
+
+    // The top-level windows of process `pid` (by _NET_WM_PID), all or the shown ones only.
+    std::vector<Window> TopLevelWindowsOf(pid_t pid, bool shownOnly) {
         const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
         Window root, parent, *children = nullptr;
         unsigned int count = 0;
-        std::vector<Window> shown;
+        std::vector<Window> windows;
         if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return shown;
+            return windows;
         for (unsigned int i = 0; i < count; ++i) {
             Atom type;
             int format;
@@ -149,15 +130,15 @@ class XClient {
                                    &format, &n, &after, &data) == Success &&
                 data && n == 1 &&
                 static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data)) == pid &&
-                XGetWindowAttributes(m_display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                shown.push_back(children[i]);
+                (!shownOnly || (XGetWindowAttributes(m_display, children[i], &attributes) &&
+                                attributes.map_state == IsViewable)))
+                windows.push_back(children[i]);
             if (data)
                 XFree(data);
         }
         if (children)
             XFree(children);
-        return shown;
+        return windows;
     }
 
     // The window's rectangle on the screen (x, y, width, height).

@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "AlsaFileSource.h"
 #include "CodePage.h"
-#include "ProgramSandbox.h"
-#include "TextField.h"
 #include "platform/hotkeys/KernelKeycodes.h"
 
-// Last: Xlib's macros (Bool, Status, None) clash with the headers above.
-#include "XClient.h"
+// Last: it brings Xlib's macros (Bool, Status, None), which clash with the headers above.
+#include "LiveProgramTest.h"
 
 namespace {
 
@@ -49,20 +46,16 @@ size_t Count(const std::string &text, const std::string &what) {
     return n;
 }
 
-class HeldVoiceKeyProgramTest : public testing::Test, protected qvtest::ProgramSandbox {
+// The microphone is silence in real time, so that the script's results come at their byte counts
+// as they would while someone speaks.
+class HeldVoiceKeyProgramTest : public qvtest::LiveProgramTest {
   protected:
-    HeldVoiceKeyProgramTest() : ProgramSandbox("quorvex-held-key") {}
+    HeldVoiceKeyProgramTest() : LiveProgramTest("quorvex-held-key") {}
 
-    void SetUp() override {
-        // The microphone: silence in real time, so that the script's results come at their
-        // byte counts as they would while someone speaks.
-        audio_ = std::make_unique<qvtest::AlsaFileSource>((dir_ / "alsa").string());
-        audio_->UseLiveFifo();
-    }
     void TearDown() override {
         // A test that stopped half way may have left the voice key down.
-        client_.Release(kVoiceDown);
-        client_.Release(kVoiceUp);
+        x_.Release(kVoiceDown);
+        x_.Release(kVoiceUp);
         // Ended here, while the field handles its events: before the program gives the keymap
         // back it waits until the field has taken the keys it typed.
         if (program_ > 0)
@@ -85,10 +78,7 @@ class HeldVoiceKeyProgramTest : public testing::Test, protected qvtest::ProgramS
         return qvtest::PumpUntil([&] { return Count(Journal(), "\nbegin ") >= count; }, seconds);
     }
 
-    pid_t program_ = -1;
-    std::unique_ptr<qvtest::AlsaFileSource> audio_;
     qvtest::TextField field_;
-    XClient client_;
 };
 
 TEST_F(HeldVoiceKeyProgramTest, ContinuousDictationTypesEveryPieceWhileTheKeyIsDown) {
@@ -109,11 +99,11 @@ TEST_F(HeldVoiceKeyProgramTest, ContinuousDictationTypesEveryPieceWhileTheKeyIsD
         expected += piece;
 
     // The mouse holds F15 down for as long as its key is down, repeating.
-    KeyRepeat repeat(client_.display(), {kVoiceDown, kVoiceUp}, 200, 40);
-    client_.Press(kVoiceDown);
+    KeyRepeat repeat(x_.display(), {kVoiceDown, kVoiceUp}, 200, 40);
+    x_.Press(kVoiceDown);
     const QString whileDown = field_.WaitFor(QString::fromStdString(expected), 20);
-    client_.Release(kVoiceDown);
-    client_.Tap(kVoiceUp);
+    x_.Release(kVoiceDown);
+    x_.Tap(kVoiceUp);
 
     EXPECT_EQ(whileDown.toStdString(), expected) << "journal:\n" << Journal();
     EXPECT_EQ(field_.Settled().toStdString(), expected) << "nothing more with the release";
@@ -131,13 +121,13 @@ TEST_F(HeldVoiceKeyProgramTest, ALongResultIsTypedWholeWhileF16IsHeld) {
     }
     Start("LongPressModel=0\r\n", "session\n final result " + escaped + "\n");
 
-    KeyRepeat repeat(client_.display(), {kVoiceDown, kVoiceUp}, 200, 40);
-    client_.Tap(kVoiceDown);
+    KeyRepeat repeat(x_.display(), {kVoiceDown, kVoiceUp}, 200, 40);
+    x_.Tap(kVoiceDown);
     ASSERT_TRUE(WaitForBegins(1)) << Journal();
-    client_.Press(kVoiceUp);
+    x_.Press(kVoiceUp);
 
     const QString whileDown = field_.WaitFor(QString::fromStdString(text), 30);
-    client_.Release(kVoiceUp);
+    x_.Release(kVoiceUp);
 
     EXPECT_EQ(whileDown.size(), QString::fromStdString(text).size());
     EXPECT_EQ(whileDown.toStdString(), text) << "journal:\n" << Journal();
@@ -158,12 +148,12 @@ TEST_F(HeldVoiceKeyProgramTest, FastVoiceKeyCyclesLoseNothing) {
     // Down, until listening has begun (the previous text may still be going in), then up; the
     // release key stays down while the program types.
     for (int i = 1; i <= kCycles; ++i) {
-        client_.Press(kVoiceDown);
+        x_.Press(kVoiceDown);
         ASSERT_TRUE(WaitForBegins(i)) << "cycle " << i << "\n" << Journal();
-        client_.Release(kVoiceDown);
-        client_.Press(kVoiceUp);
+        x_.Release(kVoiceDown);
+        x_.Press(kVoiceUp);
         qvtest::Pump(std::chrono::milliseconds(80));
-        client_.Release(kVoiceUp);
+        x_.Release(kVoiceUp);
     }
     const QString typed = field_.WaitFor(QString::fromStdString(expected), 20);
 
@@ -185,14 +175,14 @@ std::string Ideographs(char16_t first, int distinct, int count) {
 // restarted. It empties those that still carry what the killed one bound, never one that someone
 // bound since, types, and gives the keymap back whole when it ends.
 TEST_F(HeldVoiceKeyProgramTest, AProgramKilledWhileTypingLeavesTheNextOneAKeymapToTypeWith) {
-    const auto before = client_.Keymap();
+    const auto before = x_.Keymap();
     // More distinct characters than the spare keycodes can carry (two each): every spare keycode
     // is bound while the text goes in, and long before its end.
     const std::string interrupted = Ideographs(0x4E00, 80, 3000);
     Start("LongPressModel=0\r\n", "session\n final result " + interrupted + "\n");
-    client_.Tap(kVoiceDown);
+    x_.Tap(kVoiceDown);
     ASSERT_TRUE(WaitForBegins(1)) << Journal();
-    client_.Tap(kVoiceUp);
+    x_.Tap(kVoiceUp);
     ASSERT_TRUE(qvtest::PumpUntil([this] { return field_.Text().size() >= 200; }, 30))
         << "journal:\n"
         << Journal();
@@ -202,17 +192,17 @@ TEST_F(HeldVoiceKeyProgramTest, AProgramKilledWhileTypingLeavesTheNextOneAKeymap
     const QString typedBefore = field_.Settled();
     ASSERT_LT(typedBefore.size(), QString::fromStdString(interrupted).size())
         << "killed while typing";
-    const auto left = client_.Keymap();
+    const auto left = x_.Keymap();
     ASSERT_NE(left, before) << "the killed program's keycodes stay bound";
 
     // Someone binds one of them anew after the kill: that binding is theirs.
     const size_t taken =
         std::mismatch(left.begin(), left.end(), before.begin()).first - left.begin();
     ASSERT_LT(taken, left.size());
-    const int takenKeycode = client_.MinKeycode() + static_cast<int>(taken);
-    client_.MapKey(takenKeycode, XK_F20);
+    const int takenKeycode = x_.MinKeycode() + static_cast<int>(taken);
+    x_.MapKey(takenKeycode, XK_F20);
     auto expectedKeymap = before;
-    expectedKeymap[taken] = client_.Keymap()[taken];
+    expectedKeymap[taken] = x_.Keymap()[taken];
 
     const std::string text = Ideographs(0x5E00, 60, 240) + " ok";
     WriteScript("session\n final result " + text + "\n");
@@ -220,9 +210,9 @@ TEST_F(HeldVoiceKeyProgramTest, AProgramKilledWhileTypingLeavesTheNextOneAKeymap
     ASSERT_TRUE(qvtest::PumpUntil([this] { return Count(Journal(), "login appid=") >= 2; }, 20))
         << "the program did not start; word.log: " << Log();
     ASSERT_TRUE(field_.Focus());
-    client_.Tap(kVoiceDown);
+    x_.Tap(kVoiceDown);
     ASSERT_TRUE(WaitForBegins(2)) << Journal();
-    client_.Tap(kVoiceUp);
+    x_.Tap(kVoiceUp);
     const QString expected = typedBefore + QString::fromStdString(text);
     EXPECT_EQ(field_.WaitFor(expected, 30).toStdString(), expected.toStdString()) << "word.log:\n"
                                                                                   << Log();
@@ -230,8 +220,8 @@ TEST_F(HeldVoiceKeyProgramTest, AProgramKilledWhileTypingLeavesTheNextOneAKeymap
     // Ended in order, it gives back every keycode it bound, and leaves the one bound since.
     EXPECT_EQ(End(program_, 10, PumpEvents), 0);
     program_ = -1;
-    EXPECT_EQ(client_.Keymap(), expectedKeymap);
-    client_.MapKey(takenKeycode, NoSymbol);
+    EXPECT_EQ(x_.Keymap(), expectedKeymap);
+    x_.MapKey(takenKeycode, NoSymbol);
 }
 
 }  // namespace

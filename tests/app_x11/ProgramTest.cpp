@@ -18,6 +18,11 @@ namespace fs = std::filesystem;
 
 using qvtest::ProgramSandbox;
 
+// The journal's line of a session begun in Mandarin, as the program asks for one.
+const std::string kMandarinBegin =
+    "begin language = zh_cn, accent = mandarin, result_type = plain, "
+    "result_encoding = gb2312, ptt = 1\n";
+
 class ProgramTest : public testing::Test, protected ProgramSandbox {
   protected:
     ProgramTest() : ProgramSandbox("quorvex-x11") {}
@@ -46,10 +51,7 @@ class ProgramTest : public testing::Test, protected ProgramSandbox {
 TEST_F(ProgramTest, VoiceKeySecondCopyAndEnd) {
     pid_t first = -1;
     ASSERT_NO_FATAL_FAILURE(StartAndUseTheVoiceKey(&first));
-    EXPECT_NE(Journal().find("begin language = zh_cn, accent = mandarin, result_type = plain, "
-                             "result_encoding = gb2312, ptt = 1\nwrite 6400 1\n"),
-              std::string::npos)
-        << Journal();
+    EXPECT_NE(Journal().find(kMandarinBegin + "write 6400 1\n"), std::string::npos) << Journal();
     EXPECT_NE(Journal().find("write 0 4\nresult 你好\nend normal\n"), std::string::npos)
         << Journal();
 
@@ -113,10 +115,7 @@ TEST_F(ProgramTest, StartsAndListensInMandarinWithALanguageOutsideTheTable) {
         WriteSettings(std::string("Language=") + language + "\r\n");
         pid_t program = -1;
         ASSERT_NO_FATAL_FAILURE(StartAndUseTheVoiceKey(&program));
-        EXPECT_NE(Journal().find("begin language = zh_cn, accent = mandarin, result_type = plain, "
-                                 "result_encoding = gb2312, ptt = 1\n"),
-                  std::string::npos)
-            << Journal();
+        EXPECT_NE(Journal().find(kMandarinBegin), std::string::npos) << Journal();
         kill(program, SIGTERM);
         EXPECT_EQ(WaitExit(program), 0);
     }

@@ -47,6 +47,8 @@ class Kit {
     int code() const { return code_; }
     const kit_test::SysSession &sys() const { return sys_; }
     std::string Dir() const { return sys_.Dir().Path(); }
+    // The user dictionary of the sessions StartWithUserFile starts.
+    std::string UserFile() const { return Dir() + "/wa.user.dct"; }
 
     // Starts a session; 0 and the id, or the code.
     int Start(const std::string &config, uint32_t *id) {
@@ -56,6 +58,7 @@ class Kit {
             open_.push_back(*id);
         return rc;
     }
+    int StartWithUserFile(uint32_t *id) { return Start("userdatapath=" + UserFile(), id); }
     int Stop(uint32_t id) {
         const int rc = vra_hwr_session_stop(id);
         if (rc == 0)
@@ -95,7 +98,7 @@ TEST(AssociatePlugin, RanksContinuationsFromTheShippedDictionary) {
     Kit kit;
     ASSERT_EQ(kit.code(), 0);
     uint32_t id = 0;
-    ASSERT_EQ(kit.Start("userdatapath=" + kit.Dir() + "/wa.user.dct", &id), 0);
+    ASSERT_EQ(kit.StartWithUserFile(&id), 0);
     int rc;
     const Words zhong = Associate(id, "中", "recursive=no", &rc);
     ASSERT_EQ(rc, 0);
@@ -118,7 +121,7 @@ TEST(AssociatePlugin, RanksContinuationsFromTheShippedDictionary) {
 TEST(AssociatePlugin, TextWithoutContinuationFailsWithAnEmptyRecord) {
     Kit kit;
     uint32_t id = 0;
-    ASSERT_EQ(kit.Start("userdatapath=" + kit.Dir() + "/wa.user.dct", &id), 0);
+    ASSERT_EQ(kit.StartWithUserFile(&id), 0);
     int rc;
     EXPECT_TRUE(Associate(id, "丨丨", "recursive=no", &rc).empty());
     EXPECT_EQ(rc, HWR_ERR_ENGINE);
@@ -129,7 +132,7 @@ TEST(AssociatePlugin, TextWithoutContinuationFailsWithAnEmptyRecord) {
 TEST(AssociatePlugin, CandnumOutsideTheEngineRangeKeepsTheLimitInForce) {
     Kit kit;
     uint32_t id = 0;
-    ASSERT_EQ(kit.Start("userdatapath=" + kit.Dir() + "/wa.user.dct", &id), 0);
+    ASSERT_EQ(kit.StartWithUserFile(&id), 0);
     EXPECT_EQ(Associate(id, "中", "candnum=5").size(), 5u);
     int rc;
     EXPECT_EQ(Associate(id, "中", "candnum=300", &rc).size(), 5u);
@@ -142,9 +145,9 @@ TEST(AssociatePlugin, CandnumOutsideTheEngineRangeKeepsTheLimitInForce) {
 
 TEST(AssociatePlugin, AdjustedWordsOutrankTheTrieAndOutliveTheSession) {
     Kit kit;
-    const std::string user = kit.Dir() + "/wa.user.dct";
+    const std::string user = kit.UserFile();
     uint32_t id = 0;
-    ASSERT_EQ(kit.Start("userdatapath=" + user, &id), 0);
+    ASSERT_EQ(kit.StartWithUserFile(&id), 0);
     EXPECT_EQ(vra_hwr_associate_words_adjust(id, nullptr, "中秋"), 0);
     EXPECT_EQ(vra_hwr_associate_words_adjust(id, nullptr, "中关村"), 0);
     Words got = Associate(id, "中");
@@ -154,7 +157,7 @@ TEST(AssociatePlugin, AdjustedWordsOutrankTheTrieAndOutliveTheSession) {
     EXPECT_EQ(Slurp(user).size(), kUserDictSize);
 
     // A new session of the set reads the learnt words back.
-    ASSERT_EQ(kit.Start("userdatapath=" + user, &id), 0);
+    ASSERT_EQ(kit.StartWithUserFile(&id), 0);
     got = Associate(id, "中", "recursive=no,candnum=3");
     EXPECT_EQ(got, (Words{"关村", "秋", "国"}));
     EXPECT_EQ(Associate(id, "中关", "recursive=no", nullptr).front(), "村");
@@ -163,7 +166,7 @@ TEST(AssociatePlugin, AdjustedWordsOutrankTheTrieAndOutliveTheSession) {
 TEST(AssociatePlugin, AdjustmentChecksTheWord) {
     Kit kit;
     uint32_t id = 0;
-    ASSERT_EQ(kit.Start("userdatapath=" + kit.Dir() + "/wa.user.dct", &id), 0);
+    ASSERT_EQ(kit.StartWithUserFile(&id), 0);
     const struct {
         const char *word;
         int code;
@@ -183,10 +186,10 @@ TEST(AssociatePlugin, AdjustmentChecksTheWord) {
 
 TEST(AssociatePlugin, CreatesTheUserFileFromTheDefault) {
     Kit kit;
-    const std::string user = kit.Dir() + "/wa.user.dct";
+    const std::string user = kit.UserFile();
     ASSERT_FALSE(FileExists(user));
     uint32_t id = 0;
-    ASSERT_EQ(kit.Start("userdatapath=" + user, &id), 0);
+    ASSERT_EQ(kit.StartWithUserFile(&id), 0);
     EXPECT_EQ(Slurp(user), Slurp(kData + "/wa.user.dct"));
     EXPECT_TRUE(kit.sys().LogContains("Load User Dict not exists:" + user));
 }
@@ -219,8 +222,8 @@ TEST(AssociatePlugin, PrefixNamesTheFilesOfADictionarySet) {
 TEST(AssociatePlugin, KeyedDictionaryGivesThePlainCandidates) {
     Kit kit;
     uint32_t plain = 0, keyed = 0;
-    ASSERT_EQ(kit.Start("userdatapath=" + kit.Dir() + "/wa.user.dct", &plain), 0);
-    ASSERT_EQ(kit.Start("resPrefix=keyed_,userdatapath=" + kit.Dir() + "/wa.user.dct", &keyed), 0);
+    ASSERT_EQ(kit.Start("userdatapath=" + kit.UserFile(), &plain), 0);
+    ASSERT_EQ(kit.Start("resPrefix=keyed_,userdatapath=" + kit.UserFile(), &keyed), 0);
     for (const char *text : {"中", "今天", "我们", "中华人民", "的"}) {
         for (const char *config : {"recursive=no", "associatemodel=single,candnum=40"}) {
             SCOPED_TRACE(std::string(text) + " " + config);
@@ -233,7 +236,7 @@ TEST(AssociatePlugin, KeyedDictionaryGivesThePlainCandidates) {
 
 TEST(AssociatePlugin, SessionsOfOneSetShareTheEngine) {
     Kit kit;
-    const std::string config = "userdatapath=" + kit.Dir() + "/wa.user.dct";
+    const std::string config = "userdatapath=" + kit.UserFile();
     uint32_t a = 0, b = 0;
     ASSERT_EQ(kit.Start(config, &a), 0);
     kit.sys().ClearLog();
@@ -252,9 +255,9 @@ TEST(AssociatePlugin, SessionsOfOneSetShareTheEngine) {
 
 TEST(AssociatePlugin, StopWritesTheUserFileEvenWithoutAdjustment) {
     Kit kit;
-    const std::string user = kit.Dir() + "/wa.user.dct";
+    const std::string user = kit.UserFile();
     uint32_t id = 0;
-    ASSERT_EQ(kit.Start("userdatapath=" + user, &id), 0);
+    ASSERT_EQ(kit.StartWithUserFile(&id), 0);
     { std::ofstream(user, std::ios::trunc) << "x"; }
     ASSERT_EQ(kit.Stop(id), 0);
     EXPECT_EQ(Slurp(user), Slurp(kData + "/wa.user.dct"));
@@ -262,13 +265,13 @@ TEST(AssociatePlugin, StopWritesTheUserFileEvenWithoutAdjustment) {
 
 TEST(AssociatePlugin, FullDiskLeavesThePreviousUserFileWhole) {
     Kit kit;
-    const std::string user = kit.Dir() + "/wa.user.dct";
+    const std::string user = kit.UserFile();
     uint32_t id = 0;
-    ASSERT_EQ(kit.Start("userdatapath=" + user, &id), 0);
+    ASSERT_EQ(kit.StartWithUserFile(&id), 0);
     ASSERT_EQ(vra_hwr_associate_words_adjust(id, nullptr, "中秋"), 0);
     ASSERT_EQ(kit.Stop(id), 0);
     const std::string before = Slurp(user);
-    ASSERT_EQ(kit.Start("userdatapath=" + user, &id), 0);
+    ASSERT_EQ(kit.StartWithUserFile(&id), 0);
     ASSERT_EQ(vra_hwr_associate_words_adjust(id, nullptr, "中关村"), 0);
 
     // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
@@ -330,11 +333,11 @@ TEST(AssociatePlugin, RefusesBrokenDictionaries) {
         data.Write("wa.system.dct", c.system);
         data.Write("wa.user.dct", userDefault);
         Kit kit(data.Path());
-        const std::string user = kit.Dir() + "/wa.user.dct";
+        const std::string user = kit.UserFile();
         if (c.user)
             std::ofstream(user, std::ios::binary) << c.user;
         uint32_t id = 0;
-        EXPECT_EQ(kit.Start("userdatapath=" + user, &id), c.code);
+        EXPECT_EQ(kit.StartWithUserFile(&id), c.code);
         EXPECT_TRUE(kit.sys().LogContains(c.line));
         EXPECT_TRUE(kit.sys().LogContains("StartSession failed."));
     }
@@ -343,7 +346,7 @@ TEST(AssociatePlugin, RefusesBrokenDictionaries) {
 TEST(AssociatePlugin, OffersOnlyAssociation) {
     Kit kit;
     uint32_t id = 0;
-    ASSERT_EQ(kit.Start("userdatapath=" + kit.Dir() + "/wa.user.dct", &id), 0);
+    ASSERT_EQ(kit.StartWithUserFile(&id), 0);
     const std::vector<int16_t> strokes = kit_test::Polyline({{10, 10}});
     HwrRecogResult recog{};
     EXPECT_EQ(vra_hwr_recog(id, strokes.data(), 12, nullptr, &recog), HWR_ERR_NOT_SUPPORTED);
@@ -355,7 +358,7 @@ TEST(AssociatePlugin, OffersOnlyAssociation) {
 
 TEST(AssociatePlugin, SessionsRunInParallel) {
     Kit kit;
-    const std::string config = "userdatapath=" + kit.Dir() + "/wa.user.dct";
+    const std::string config = "userdatapath=" + kit.UserFile();
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -382,7 +385,7 @@ TEST(AssociatePlugin, SessionsRunInParallel) {
     for (std::thread &th : threads)
         th.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(Slurp(kit.Dir() + "/wa.user.dct").size(), kUserDictSize);
+    EXPECT_EQ(Slurp(kit.UserFile()).size(), kUserDictSize);
 }
 
 }  // namespace

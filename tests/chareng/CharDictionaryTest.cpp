@@ -50,6 +50,15 @@ size_t SubHeaderOffset(const std::vector<uint8_t> &img) {
     return off;
 }
 
+// Makes word 4 (the stroke matcher's header block) `w4` bytes and word 5 (its index) what the
+// two held together, so that every later section stays in place.
+void MoveSubModelSplit(std::vector<uint8_t> &image, uint32_t w4) {
+    const uint32_t was4 = chareng::ReadU32(image.data() + 16),
+                   was5 = chareng::ReadU32(image.data() + 20);
+    PutU32(image, 16, w4);
+    PutU32(image, 20, was5 + was4 - w4);
+}
+
 struct Case {
     const char *name;
     std::function<void(std::vector<uint8_t> &)> breakIt;
@@ -142,22 +151,10 @@ TEST(CharDictionaryTest, BrokenImagesAreRefused) {
         {"type-3 template counts that do not fill the group",
          [](auto &i) { i[MainHeaderOffset(i) + chareng::kMainOffGroupTypes + 6] = 3; },
          DictionaryError::kGroups, true},
-        // Words 4 and 5 moved against each other keep every later section in place.
         {"stroke-matcher header block shorter than its fixed part",
-         [](auto &i) {
-             const uint32_t w4 = chareng::ReadU32(i.data() + 16),
-                            w5 = chareng::ReadU32(i.data() + 20);
-             PutU32(i, 16, 100);
-             PutU32(i, 20, w5 + w4 - 100);
-         },
-         DictionaryError::kSubModel, true},
+         [](auto &i) { MoveSubModelSplit(i, 100); }, DictionaryError::kSubModel, true},
         {"stroke-matcher index not 4 bytes a class",
-         [](auto &i) {
-             const uint32_t w4 = chareng::ReadU32(i.data() + 16),
-                            w5 = chareng::ReadU32(i.data() + 20);
-             PutU32(i, 16, w4 + 1);
-             PutU32(i, 20, w5 - 1);
-         },
+         [](auto &i) { MoveSubModelSplit(i, chareng::ReadU32(i.data() + 16) + 1); },
          DictionaryError::kSubModel, true},
         {"more sub-language entries than the image holds",
          [](auto &i) { PutU16(i, i.size() - 12, 3); }, DictionaryError::kSublang, false},

@@ -55,108 +55,58 @@ class CloudEngine : public testing::Test {
 
 // Every way an answer can go, and the code the recognition ends with.
 TEST_F(CloudEngine, AnswerKindsEndInTheirCodes) {
+    std::string deep = "<R><ResCode>Success</ResCode>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<a>";
     struct Row {
         const char *what;
-        std::function<void(Reply &)> answer;
-        const char *capkey;
+        int status;  // and the body of the answer
+        std::string body;
         int code;
         std::vector<std::string> candidates;
+        const char *capkey = "hwr.cloud.letter";
     } rows[] = {
-        {"success",
-         [](Reply &r) {
-             r.Send(200, RecognitionXml("t1", {"L", "l"}));
-         },
-         "hwr.cloud.letter",
-         0,
-         {"L", "l"}},
-        {"ResCode in lower case",
-         [](Reply &r) { r.Send(200, RecognitionXml("t1", {"L"}, "success")); },
-         "hwr.cloud.letter",
-         0,
-         {"L"}},
+        {"success", 200, RecognitionXml("t1", {"L", "l"}), 0, {"L", "l"}},
+        {"ResCode in lower case", 200, RecognitionXml("t1", {"L"}, "success"), 0, {"L"}},
         {"offsets",
-         [](Reply &r) { r.Send(200, RecognitionXml("t1", {"ab|0,12,30"})); },
-         "hwr.cloud.freewrite.english",
+         200,
+         RecognitionXml("t1", {"ab|0,12,30"}),
          0,
-         {"ab|0,12,30"}},
+         {"ab|0,12,30"},
+         "hwr.cloud.freewrite.english"},
         {"offsets of a gesture are ignored",
-         [](Reply &r) { r.Send(200, RecognitionXml("t1", {"8|0,12,30"})); },
-         "hwr.cloud.gesture",
+         200,
+         RecognitionXml("t1", {"8|0,12,30"}),
          0,
-         {"8"}},
-        {"no candidate",
-         [](Reply &r) { r.Send(200, RecognitionXml("t1", {})); },
-         "hwr.cloud.letter",
-         0,
-         {}},
+         {"8"},
+         "hwr.cloud.gesture"},
+        {"no candidate", 200, RecognitionXml("t1", {}), 0, {}},
         {"token under its other name",
-         [](Reply &r) {
-             r.Send(200,
-                    "<R><ResCode>Success</ResCode><Result_Token>t</Result_Token>"
-                    "<ResultCount>1</ResultCount><Result><Text>x</Text></Result></R>");
-         },
-         "hwr.cloud.letter",
+         200,
+         "<R><ResCode>Success</ResCode><Result_Token>t</Result_Token>"
+         "<ResultCount>1</ResultCount><Result><Text>x</Text></Result></R>",
          0,
          {"x"}},
-        {"HTTP 500",
-         [](Reply &r) { r.Send(500, "<R><ResCode>Success</ResCode></R>"); },
-         "hwr.cloud.letter",
-         HWR_ERR_EXCHANGE,
-         {}},
-        {"service failure",
-         [](Reply &r) { r.Send(200, RecognitionXml("t", {"L"}, "Failure")); },
-         "hwr.cloud.letter",
-         HWR_ERR_SERVICE,
-         {}},
-        {"numeric failure",
-         [](Reply &r) { r.Send(200, "<R><res_code>7</res_code></R>"); },
-         "hwr.cloud.letter",
-         HWR_ERR_SERVICE,
-         {}},
+        {"HTTP 500", 500, "<R><ResCode>Success</ResCode></R>", HWR_ERR_EXCHANGE, {}},
+        {"service failure", 200, RecognitionXml("t", {"L"}, "Failure"), HWR_ERR_SERVICE, {}},
+        {"numeric failure", 200, "<R><res_code>7</res_code></R>", HWR_ERR_SERVICE, {}},
         // res_code 0 passes the first check, but the answer still lacks ResCode.
-        {"numeric success alone",
-         [](Reply &r) { r.Send(200, "<R><res_code>0</res_code></R>"); },
-         "hwr.cloud.letter",
-         HWR_ERR_EXCHANGE,
-         {}},
-        {"no code at all",
-         [](Reply &r) { r.Send(200, "<R><ResultCount>1</ResultCount></R>"); },
-         "hwr.cloud.letter",
-         HWR_ERR_EXCHANGE,
-         {}},
-        {"not XML",
-         [](Reply &r) { r.Send(200, "ResCode=Success"); },
-         "hwr.cloud.letter",
-         HWR_ERR_EXCHANGE,
-         {}},
+        {"numeric success alone", 200, "<R><res_code>0</res_code></R>", HWR_ERR_EXCHANGE, {}},
+        {"no code at all", 200, "<R><ResultCount>1</ResultCount></R>", HWR_ERR_EXCHANGE, {}},
+        {"not XML", 200, "ResCode=Success", HWR_ERR_EXCHANGE, {}},
         {"fewer results than counted",
-         [](Reply &r) {
-             r.Send(200,
-                    "<R><ResCode>Success</ResCode><ResultToken>t</ResultToken>"
-                    "<ResultCount>3</ResultCount><Result><Text>a</Text></Result>"
-                    "<Result><Text>b</Text></Result></R>");
-         },
-         "hwr.cloud.letter",
+         200,
+         "<R><ResCode>Success</ResCode><ResultToken>t</ResultToken>"
+         "<ResultCount>3</ResultCount><Result><Text>a</Text></Result>"
+         "<Result><Text>b</Text></Result></R>",
          HWR_ERR_EXCHANGE,
          {}},
-        {"no token",
-         [](Reply &r) { r.Send(200, RecognitionXml("", {"L"})); },
-         "hwr.cloud.letter",
-         HWR_ERR_EXCHANGE,
-         {}},
-        {"an answer nested past the limit",
-         [](Reply &r) {
-             std::string deep = "<R><ResCode>Success</ResCode>";
-             for (int i = 0; i < 5000; ++i)
-                 deep += "<a>";
-             r.Send(200, deep);
-         },
-         "hwr.cloud.letter",
-         HWR_ERR_EXCHANGE,
-         {}},
+        {"no token", 200, RecognitionXml("", {"L"}), HWR_ERR_EXCHANGE, {}},
+        {"an answer nested past the limit", 200, deep, HWR_ERR_EXCHANGE, {}},
     };
     for (const Row &row : rows) {
-        LoopbackServer server([&](const RawRequest &, Reply &reply) { row.answer(reply); });
+        LoopbackServer server(
+            [&](const RawRequest &, Reply &reply) { reply.Send(row.status, row.body); });
         std::vector<std::string> candidates;
         EXPECT_EQ(RecogOnce(server.Url(), row.capkey, &candidates), row.code) << row.what;
         EXPECT_EQ(candidates, row.candidates) << row.what;

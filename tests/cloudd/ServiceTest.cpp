@@ -63,6 +63,11 @@ TEST_F(Service, RecognisesALetterAndConfirmsIt) {
 // Who may ask, and when: the keys, the signature, the date window, a request sent twice.
 TEST_F(Service, RequestsMustBeSignedInTimeAndNew) {
     using cloudd_test::Signed;
+    // Signed with the first application's keys, dated `seconds` from now.
+    const auto signedAt = [](int seconds) {
+        return Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask,
+                      cloudd_test::DateFromNow(seconds));
+    };
     struct Row {
         const char *what;
         std::map<std::string, std::string> headers;
@@ -89,22 +94,10 @@ TEST_F(Service, RequestsMustBeSignedInTimeAndNew) {
              return h;
          }(),
          "BadDate"},
-        {"ten minutes old",
-         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask,
-                cloudd_test::DateFromNow(-600)),
-         "StaleRequest"},
-        {"ten minutes ahead",
-         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask,
-                cloudd_test::DateFromNow(600)),
-         "StaleRequest"},
-        {"four minutes old",
-         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask,
-                cloudd_test::DateFromNow(-240)),
-         "Success"},
-        {"four minutes ahead",
-         Signed(cloudd_test::kAppKey, cloudd_test::kDevKey, kLetterTask,
-                cloudd_test::DateFromNow(240)),
-         "Success"},
+        {"ten minutes old", signedAt(-600), "StaleRequest"},
+        {"ten minutes ahead", signedAt(600), "StaleRequest"},
+        {"four minutes old", signedAt(-240), "Success"},
+        {"four minutes ahead", signedAt(240), "Success"},
     };
     for (const Row &r : rows) {
         const Answer a = cloudd_test::Post(Port(), "/Recognise", r.headers, LetterBody());

@@ -273,6 +273,17 @@ struct FrameSource {
     }
 };
 
+// The character pass over frames: up to 32 candidates a span.
+LatticeSearchConfig CharacterPass(FrameSource *src, uint32_t beam, uint32_t maxLength) {
+    LatticeSearchConfig c;
+    c.capacity = 32;
+    c.beam = beam;
+    c.maxLength = maxLength;
+    c.source = FrameSource::Offer;
+    c.sourceContext = src;
+    return c;
+}
+
 struct Searcher {
     std::vector<uint64_t> memory;
     LatticeSearch *search = nullptr;
@@ -291,13 +302,7 @@ struct Searcher {
 TEST(LatticeSearch, CharacterPassKeepsTheLowestMeanCost) {
     const std::vector<float> p = Frames({{{'A', 0.9f}, {' ', 0.05f}}, {{'A', 0.6f}, {'b', 0.3f}}});
     FrameSource src{p.data(), 2};
-    LatticeSearchConfig c;
-    c.capacity = 32;
-    c.beam = 4;
-    c.maxLength = 16;
-    c.source = FrameSource::Offer;
-    c.sourceContext = &src;
-    Searcher s(c);
+    Searcher s(CharacterPass(&src, 4, 16));
     ASSERT_TRUE(s.search);
     ASSERT_EQ(s.search->Run(2, 0), 2);
     uint32_t score;
@@ -334,12 +339,7 @@ TEST(LatticeSearch, CompactKeepsEveryPathAndTheSearchAfterIt) {
     }
     const std::vector<float> p = Frames(list);
     FrameSource src{p.data(), 200};
-    LatticeSearchConfig c;
-    c.capacity = 32;
-    c.beam = 8;
-    c.maxLength = 400;
-    c.source = FrameSource::Offer;
-    c.sourceContext = &src;
+    const LatticeSearchConfig c = CharacterPass(&src, 8, 400);
     Searcher plain(c), compacted(c);
     ASSERT_TRUE(plain.search && compacted.search);
     auto same = [&](const char *when) {

@@ -57,6 +57,15 @@ class Engine {
         return qFW_SessionStart(&r, &handle_);
     }
     int Start() { return Start(Record()); }
+    // Starts the session and sets `params` (id, value) in order: 0, or the first other code.
+    int Start(std::initializer_list<std::pair<int32_t, intptr_t>> params) {
+        if (int code = Start())
+            return code;
+        for (const auto &[id, value] : params)
+            if (int code = qFW_SetParam(handle_, id, value))
+                return code;
+        return 0;
+    }
     qFW_Handle handle() const { return handle_; }
 
     int Recognize(const std::vector<int16_t> &data, int32_t *completed = nullptr,
@@ -225,9 +234,7 @@ TEST(FreeStylusEngine, RecognizeRefusesBadCalls) {
 // sizes: the engine reads them and cuts them where each character's strokes begin.
 TEST(FreeStylusEngine, LineIsCutAtTheCharactersGaps) {
     Engine e("zh_");
-    ASSERT_EQ(e.Start(), 0);
-    ASSERT_EQ(qFW_SetParam(e.handle(), qFW_PARAM_CANDNUM, 5), 0);
-    ASSERT_EQ(qFW_SetParam(e.handle(), qFW_PARAM_SPLITMODE, qFW_SPLIT_LINE), 0);
+    ASSERT_EQ(e.Start({{qFW_PARAM_CANDNUM, 5}, {qFW_PARAM_SPLITMODE, qFW_SPLIT_LINE}}), 0);
     struct Row {
         const char *what;
         std::u16string text;
@@ -262,9 +269,7 @@ TEST(FreeStylusEngine, LineIsCutAtTheCharactersGaps) {
 // character written so far, i.e. by where and when the strokes start.
 TEST(FreeStylusEngine, OverlapIsCutByPlaceAndTime) {
     Engine e("zh_");
-    ASSERT_EQ(e.Start(), 0);
-    ASSERT_EQ(qFW_SetParam(e.handle(), qFW_PARAM_CANDNUM, 5), 0);
-    ASSERT_EQ(qFW_SetParam(e.handle(), qFW_PARAM_SPLITMODE, qFW_SPLIT_OVERLAP), 0);
+    ASSERT_EQ(e.Start({{qFW_PARAM_CANDNUM, 5}, {qFW_PARAM_SPLITMODE, qFW_SPLIT_OVERLAP}}), 0);
     struct Row {
         std::u16string text;
         std::vector<int> offsets;
@@ -285,9 +290,7 @@ TEST(FreeStylusEngine, OverlapIsCutByPlaceAndTime) {
 
 TEST(FreeStylusEngine, SingleModeReadsOneCharacter) {
     Engine e("zh_");
-    ASSERT_EQ(e.Start(), 0);
-    ASSERT_EQ(qFW_SetParam(e.handle(), qFW_PARAM_CANDNUM, 10), 0);
-    ASSERT_EQ(qFW_SetParam(e.handle(), qFW_PARAM_SINGLE, 1), 0);
+    ASSERT_EQ(e.Start({{qFW_PARAM_CANDNUM, 10}, {qFW_PARAM_SINGLE, 1}}), 0);
     const fw_test::Composed one = fw_test::Line(Chars(u"国"), {});
     ASSERT_EQ(e.Recognize(one.data), 0);
     ASSERT_FALSE(e.answers.empty());
@@ -341,9 +344,7 @@ TEST(FreeStylusEngine, RealtimeGrowthEndsWithTheOneCallAnswer) {
 
 TEST(FreeStylusEngine, EnglishWordsAndWordModes) {
     Engine e("");
-    ASSERT_EQ(e.Start(), 0);
-    ASSERT_EQ(qFW_SetParam(e.handle(), qFW_PARAM_CANDNUM, 5), 0);
-    ASSERT_EQ(qFW_SetParam(e.handle(), qFW_PARAM_LANGUAGE, 1), 0);
+    ASSERT_EQ(e.Start({{qFW_PARAM_CANDNUM, 5}, {qFW_PARAM_LANGUAGE, 1}}), 0);
     const std::vector<int16_t> house = [] {
         const fw_test::CharStrokes s = fw_test::ReadCharacter(kInk + "/en-house.raw");
         std::vector<int16_t> out;

@@ -285,4 +285,40 @@ TEST_F(FreeStylusRecog, RealtimeSessionOfTheLocalEngine) {
     EXPECT_EQ(grown.StopSession(), 0);
 }
 
+// Through the recogniser, whose SetConfig sets every parameter again on each call, a real-time
+// writing keeps the character engine's answers of its earlier strokes: the call that adds the
+// last stroke asks about the segments that hold it, not the whole line again.
+TEST_F(FreeStylusRecog, RealtimeCallsKeepTheAnswersOfEarlierStrokes) {
+    std::vector<fw_test::CharStrokes> chars;
+    for (char16_t c : std::u16string(u"中国人民大"))
+        chars.push_back(fw_test::Character(kInk, c));
+    const fw_test::Composed line = fw_test::Line(chars, {25, 10, 40, 20});
+    const qvcommon::ConfigAssistant call = Config("candnum=5,splitmode=line,openslant=no");
+    HwrRecogFreeStylus once;
+    ASSERT_EQ(once.InitEngine("", "zh_", false), 0);
+    HwrRecogResult result{};
+    ASSERT_EQ(once.Recog(line.data.data(), static_cast<uint32_t>(line.data.size() * 2), call,
+                         &result),
+              0);
+    qvcommon::FreeRecogResult(&result);
+    const int32_t wholeCalls = once.Handle()->engineCalls;
+    HwrRecogFreeStylus grown;
+    ASSERT_EQ(grown.InitEngine("", "zh_", true), 0);
+    for (size_t i = 0; i + 1 < line.data.size(); i += 2) {
+        if (!hwr_point_ends_stroke(line.data[i], line.data[i + 1]))
+            continue;
+        ASSERT_EQ(grown.Recog(line.data.data(), static_cast<uint32_t>((i + 2) * 2), call, &result),
+                  0);
+        qvcommon::FreeRecogResult(&result);
+    }
+    EXPECT_LT(grown.Handle()->engineCalls * 2, wholeCalls)
+        << "the last stroke redid the work of the strokes before it";
+    // A parameter the character engine reads that changes value still drops the kept answers.
+    ASSERT_EQ(grown.Recog(line.data.data(), static_cast<uint32_t>(line.data.size() * 2),
+                          Config("candnum=5,splitmode=line,openslant=yes"), &result),
+              0);
+    qvcommon::FreeRecogResult(&result);
+    EXPECT_GE(grown.Handle()->engineCalls, wholeCalls);
+}
+
 }  // namespace

@@ -225,35 +225,48 @@ struct Workspace {
     T object{memory.get()};
 };
 
-TEST(NeighbourSearch, SameDistancesAsTheDefinitionOnEveryInk) {
-    Workspace<NeighbourSearch> search;
-    unsigned seed = 1;
+// For each ink, the same query frames through `fast` (0 when it succeeds) and through the
+// definition `reference` must come out the same; `then` looks at the fast frames after.
+template <class Fast, class Reference, class Then>
+void ExpectTheDefinitionsFramesOnEveryInk(unsigned seed, Fast fast, Reference reference,
+                                          Then then) {
     for (const InkCase &c : InkCases()) {
         const InkData ink(c.strokes);
-        std::vector<FeatureFrame> fast = QueryFrames(ink, seed++);
-        std::vector<FeatureFrame> reference = fast;
-        ASSERT_EQ(search.object.Compute(ink.points.data(), ink.strokes.data(),
-                                        static_cast<int>(ink.strokes.size()), fast.data(),
-                                        static_cast<int>(fast.size())),
-                  0)
-            << c.what;
-        ReferenceNeighbourDistances(ink.points.data(), ink.strokes.data(),
-                                    static_cast<int>(ink.strokes.size()), reference.data(),
-                                    static_cast<int>(reference.size()));
-        ExpectSameFrames(fast, reference, c.what);
-        // Not vacuous: some frames found ink in each direction.
-        int found[4] = {};
-        for (const FeatureFrame &f : fast) {
-            found[0] += f.left != kNoNeighbour;
-            found[1] += f.right != kNoNeighbour;
-            found[2] += f.below != kNoNeighbour;
-            found[3] += f.above != kNoNeighbour;
-        }
-        if (ink.points.size() > 1) {
-            for (int d = 0; d < 4; ++d)
-                EXPECT_GT(found[d], 0) << c.what << ", direction " << d;
-        }
+        std::vector<FeatureFrame> got = QueryFrames(ink, seed++);
+        std::vector<FeatureFrame> want = got;
+        ASSERT_EQ(fast(ink, got.data(), static_cast<int>(got.size())), 0) << c.what;
+        reference(ink, want.data(), static_cast<int>(want.size()));
+        ExpectSameFrames(got, want, c.what);
+        then(c, ink, got);
     }
+}
+
+TEST(NeighbourSearch, SameDistancesAsTheDefinitionOnEveryInk) {
+    Workspace<NeighbourSearch> search;
+    ExpectTheDefinitionsFramesOnEveryInk(
+        1,
+        [&](const InkData &ink, FeatureFrame *frames, int count) {
+            return search.object.Compute(ink.points.data(), ink.strokes.data(),
+                                         static_cast<int>(ink.strokes.size()), frames, count);
+        },
+        [](const InkData &ink, FeatureFrame *frames, int count) {
+            ReferenceNeighbourDistances(ink.points.data(), ink.strokes.data(),
+                                        static_cast<int>(ink.strokes.size()), frames, count);
+        },
+        [](const InkCase &c, const InkData &ink, const std::vector<FeatureFrame> &fast) {
+            // Not vacuous: some frames found ink in each direction.
+            int found[4] = {};
+            for (const FeatureFrame &f : fast) {
+                found[0] += f.left != kNoNeighbour;
+                found[1] += f.right != kNoNeighbour;
+                found[2] += f.below != kNoNeighbour;
+                found[3] += f.above != kNoNeighbour;
+            }
+            if (ink.points.size() > 1) {
+                for (int d = 0; d < 4; ++d)
+                    EXPECT_GT(found[d], 0) << c.what << ", direction " << d;
+            }
+        });
 }
 
 TEST(NeighbourSearch, RefusesInkSpanningMoreLinesThanItHolds) {
@@ -271,22 +284,18 @@ TEST(NeighbourSearch, RefusesInkSpanningMoreLinesThanItHolds) {
 
 TEST(ColumnCentres, SameCentresAsTheDefinitionOnEveryInk) {
     Workspace<ColumnCentres> centres;
-    unsigned seed = 100;
-    for (const InkCase &c : InkCases()) {
-        const InkData ink(c.strokes);
-        std::vector<FeatureFrame> fast = QueryFrames(ink, seed++);
-        std::vector<FeatureFrame> reference = fast;
-        const InkBox box = ink.Box();
-        ASSERT_EQ(centres.object.Compute(ink.points.data(), ink.strokes.data(),
-                                         static_cast<int>(ink.strokes.size()), box, fast.data(),
-                                         static_cast<int>(fast.size())),
-                  0)
-            << c.what;
-        ReferenceColumnCentres(ink.points.data(), ink.strokes.data(),
-                               static_cast<int>(ink.strokes.size()), box, reference.data(),
-                               static_cast<int>(reference.size()));
-        ExpectSameFrames(fast, reference, c.what);
-    }
+    ExpectTheDefinitionsFramesOnEveryInk(
+        100,
+        [&](const InkData &ink, FeatureFrame *frames, int count) {
+            return centres.object.Compute(ink.points.data(), ink.strokes.data(),
+                                          static_cast<int>(ink.strokes.size()), ink.Box(), frames,
+                                          count);
+        },
+        [](const InkData &ink, FeatureFrame *frames, int count) {
+            ReferenceColumnCentres(ink.points.data(), ink.strokes.data(),
+                                   static_cast<int>(ink.strokes.size()), ink.Box(), frames, count);
+        },
+        [](const InkCase &, const InkData &, const std::vector<FeatureFrame> &) {});
 }
 
 // Whole writings through the pipeline: each segment's frames, with its distances and centres

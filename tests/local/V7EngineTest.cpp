@@ -271,6 +271,57 @@ TEST(V7Engine, RecognitionCodesAndResults) {
     EXPECT_EQ(s.Recognize(SyntheticLine(2, 4)), kWfsBadArgument);
 }
 
+// The output function (parameter 22) sees the network's output of every segment, in reading
+// order, each frame with the writing-order stroke it starts in: three words of three letters
+// (one stroke each) written apart are three segments of strokes 0-2, 3-5 and 6-8.
+TEST(V7Engine, OutputFunctionHandsEverySegmentWithItsStrokes) {
+    Engine e(MainResource(), &AdditionalResource());
+    ASSERT_EQ(e.code, 0);
+    Session s(e.engine);
+    ASSERT_EQ(s.code, 0);
+    struct Seen {
+        int segment, frames, classes;
+        std::vector<int32_t> strokes;
+        double worstSum;
+    };
+    std::vector<Seen> seen;
+    const iWFS_OutputFunction fn = [](void *context, const iWFS_SegmentOutput *out) {
+        Seen x{out->segment, out->frames, out->classes,
+               std::vector<int32_t>(out->strokes, out->strokes + out->frames), 0.0};
+        for (int t = 0; t < out->frames; ++t) {
+            double sum = 0;
+            for (int c = 0; c < out->classes; ++c)
+                sum += out->probabilities[t * out->classes + c];
+            x.worstSum = std::max(x.worstSum, std::abs(sum - 1.0));
+        }
+        static_cast<std::vector<Seen> *>(context)->push_back(x);
+    };
+    void *context = &seen;
+    ASSERT_EQ(iWFS_Session_SetParam(s.session, kWfsOutputFunction, &fn), 0);
+    ASSERT_EQ(iWFS_Session_SetParam(s.session, kWfsOutputContext, &context), 0);
+    ASSERT_EQ(s.Set(kWfsSplitMode, 1), 0);
+    ASSERT_EQ(s.Recognize(SyntheticLine(9, 3, 3)), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        const Seen &x = seen[k];
+        EXPECT_EQ(x.segment, k);
+        EXPECT_EQ(x.classes, 54);
+        ASSERT_GT(x.frames, 0);
+        EXPECT_LT(x.worstSum, 1e-3) << "segment " << k;
+        EXPECT_EQ(x.strokes.front(), 3 * k) << "segment " << k;
+        EXPECT_EQ(x.strokes.back(), 3 * k + 2) << "segment " << k;
+        EXPECT_TRUE(std::is_sorted(x.strokes.begin(), x.strokes.end())) << "segment " << k;
+    }
+    // Without the function nothing is handed over, and the results do not change.
+    const std::vector<std::u16string> with = s.results;
+    const iWFS_OutputFunction none = nullptr;
+    ASSERT_EQ(iWFS_Session_SetParam(s.session, kWfsOutputFunction, &none), 0);
+    seen.clear();
+    ASSERT_EQ(s.Recognize(SyntheticLine(9, 3, 3)), 0);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(s.results, with);
+}
+
 TEST(V7Engine, SameInputSameResults) {
     Engine e(MainResource(), &AdditionalResource());
     Session a(e.engine), b(e.engine);

@@ -48,6 +48,16 @@ TEST(SpeechScript, ReadsSessionsSearchesAndOptions) {
     EXPECT_EQ(script.searches[1].error, 10113);
 }
 
+TEST(SpeechScript, EachEscapeStandsForItsCharacter) {
+    SpeechScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("session\n  final result a\\\\b\\nc\\rd\\te\\x41\\x7e\n", &error))
+        << error;
+    ASSERT_EQ(script.sessions.size(), 1u);
+    ASSERT_EQ(script.sessions[0].events.size(), 1u);
+    EXPECT_EQ(script.sessions[0].events[0].text, "a\\b\nc\rd\teA~");
+}
+
 struct BadScript {
     const char *text;
     const char *error;

@@ -8,39 +8,33 @@
 #include <filesystem>
 #include <memory>
 
-#include "AlsaFileSource.h"
 #include "CodePage.h"
-#include "ProgramSandbox.h"
 #include "ScopedEnv.h"
-#include "TextField.h"
-#include "platform/hotkeys/KernelKeycodes.h"
 
-// Last: Xlib's macros (Bool, Status, None) clash with the headers above.
-#include "XClient.h"
+// Last: it brings Xlib's macros.
+#include "SpokenProgramTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char *kEnglishModel = "/usr/share/pocketsphinx/model/en-us";
-constexpr int kVoiceDownKey = kKernelF15Keycode;
-constexpr int kVoiceUpKey = kKernelF16Keycode;
+using qvtest::kVoiceDownKey;
+using qvtest::kVoiceUpKey;
 
 // The middle of the mini bar's command-mode button ("搜索"), in the bar's own pixels: its press
 // and release areas are x 131 to 184 from y 34 down.
 constexpr int kCommandButtonX = 157;
 constexpr int kCommandButtonY = 46;
 
-class CommandE2ETest : public ::testing::Test, protected qvtest::ProgramSandbox {
+class CommandE2ETest : public qvtest::SpokenProgramTest {
   protected:
-    CommandE2ETest() : ProgramSandbox("qv-command-e2e") {}
+    CommandE2ETest() : SpokenProgramTest("qv-command-e2e") {}
 
     void SetUp() override {
-        if (!fs::exists(kEnglishModel))
-            GTEST_SKIP() << "the US English model is not installed";
-        audio_ = std::make_unique<qvtest::AlsaFileSource>((dir_ / "alsa").string());
-        audio_->UseLiveFifo();
+        SpokenProgramTest::SetUp();
+        if (IsSkipped())
+            return;
         // The desktop's opener: notes each address on a line of its own.
         fs::create_directories(dir_ / "stand-ins");
         const fs::path opener = dir_ / "stand-ins" / "xdg-open";
@@ -60,9 +54,7 @@ class CommandE2ETest : public ::testing::Test, protected qvtest::ProgramSandbox 
     // Starts the program in English with quiet tips, waits for its mini bar and clicks the bar's
     // command-mode button, as a user switches.
     void StartInCommandMode() {
-        ProgramSandbox::WriteSettings(
-            "AutoUpdateType=1\r\nAutoRun=0\r\nClosePromp=1\r\nShowFlag=1\r\nLanguage=1\r\n"
-            "LongPressModel=0\r\nAutoModify=0\r\n");
+        WriteSettings(1, 0, 0);
         // The sites of the test; the lookups of the user's city go to a closed port.
         qvtest::WriteFile((dir_ / "bin" / "config" / "sites.ini").string(),
                           "[Sites]\r\nwebsearch=search.test\r\nip_lookup=127.0.0.1:1\r\n"
@@ -79,16 +71,6 @@ class CommandE2ETest : public ::testing::Test, protected qvtest::ProgramSandbox 
         qvtest::Pump(std::chrono::milliseconds(300));
     }
 
-    // How many sessions have ended so far (the log's "speech_end" lines).
-    int SessionsEnded() {
-        const std::string log = Log();
-        int n = 0;
-        for (size_t at = log.find("speech_end"); at != std::string::npos;
-             at = log.find("speech_end", at + 1))
-            ++n;
-        return n;
-    }
-
     // Holds the voice key while `clip` plays, as a user speaks a command; then waits until the
     // opener has been asked `count` times in all (or a minute has passed).
     std::string Command(const std::vector<int16_t> &clip, int count) {
@@ -97,9 +79,7 @@ class CommandE2ETest : public ::testing::Test, protected qvtest::ProgramSandbox 
         const auto until = Clock::now() + std::chrono::seconds(60);
         while (!audio_->WaitForReader(0.25) && Clock::now() < until)
             qvtest::Pump(std::chrono::milliseconds(20));
-        audio_->Queue(clip);
-        while (audio_->Pending())
-            qvtest::Pump(std::chrono::milliseconds(20));
+        Say(clip);
         x_.Tap(kVoiceUpKey);
         std::string opened;
         qvtest::PumpUntil(
@@ -112,10 +92,7 @@ class CommandE2ETest : public ::testing::Test, protected qvtest::ProgramSandbox 
         return opened;
     }
 
-    std::unique_ptr<qvtest::AlsaFileSource> audio_;
     std::unique_ptr<qvtest::ScopedEnv> path_;
-    XClient x_;
-    pid_t program_ = -1;
 };
 
 // Phrases that the offline English recogniser hears from espeak-ng as they were said (it writes

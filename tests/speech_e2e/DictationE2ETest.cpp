@@ -10,72 +10,45 @@
 #include <fstream>
 #include <memory>
 
-#include "AlsaFileSource.h"
-#include "ProgramSandbox.h"
-#include "TextField.h"
 #include "TinyWhisperModel.h"
 #include "WordErrors.h"
 #include "XvfbTestMain.h"
-#include "platform/hotkeys/KernelKeycodes.h"
 
-// Last: Xlib's macros (Bool, Status, None) clash with the headers above.
-#include "XClient.h"
+// Last: it brings Xlib's macros.
+#include "SpokenProgramTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char *kEnglishModel = "/usr/share/pocketsphinx/model/en-us";
-constexpr int kVoiceDownKey = kKernelF15Keycode;
-constexpr int kVoiceUpKey = kKernelF16Keycode;
+using qvtest::kEnglishModel;
+using qvtest::kVoiceDownKey;
+using qvtest::kVoiceUpKey;
 
-class DictationE2ETest : public ::testing::Test, protected qvtest::ProgramSandbox {
+class DictationE2ETest : public qvtest::SpokenProgramTest {
   protected:
-    DictationE2ETest() : ProgramSandbox("qv-dictation-e2e") {}
-    void SetUp() override {
-        if (!fs::exists(kEnglishModel))
-            GTEST_SKIP() << "the US English model is not installed";
-        m_audio = std::make_unique<qvtest::AlsaFileSource>((dir_ / "alsa").string());
-        m_audio->UseLiveFifo();
-    }
+    DictationE2ETest() : SpokenProgramTest("qv-dictation-e2e") {}
     void TearDown() override {
         // Ended while the field handles its events: before the program gives the keymap back it
         // waits until the field has taken the keys it typed.
-        if (m_program > 0)
-            End(m_program, 4, [] { qvtest::Pump(std::chrono::milliseconds(5)); });
-    }
-
-    void WriteSettings(int language, int longPress, int autoModify) {
-        ProgramSandbox::WriteSettings(
-            "AutoUpdateType=1\r\nAutoRun=0\r\nClosePromp=1\r\nShowFlag=1\r\nLanguage=" +
-            std::to_string(language) + "\r\nLongPressModel=" + std::to_string(longPress) +
-            "\r\nAutoModify=" + std::to_string(autoModify) + "\r\n");
+        if (program_ > 0)
+            End(program_, 4, [] { qvtest::Pump(std::chrono::milliseconds(5)); });
     }
 
     // Starts the program and waits until it is up.
     void Launch(const std::string &mscParams) {
-        m_program = ProgramSandbox::Launch(mscParams, {"--assume-connected"});
-        ASSERT_GT(m_program, 0);
+        program_ = ProgramSandbox::Launch(mscParams, {"--assume-connected"});
+        ASSERT_GT(program_, 0);
         // Started once one of its windows is there (the mini bar comes after the hot keys and the
         // login); then the speech library gets time to load its decoder.
-        qvtest::PumpUntil([this] { return m_x.HasWindowOf(m_program); }, 20);
-        const bool exited = WaitExit(m_program, 0) >= 0;
-        ASSERT_TRUE(!exited && m_x.HasWindowOf(m_program))
+        qvtest::PumpUntil([this] { return x_.HasWindowOf(program_); }, 20);
+        const bool exited = WaitExit(program_, 0) >= 0;
+        ASSERT_TRUE(!exited && x_.HasWindowOf(program_))
             << "the program did not start" << (exited ? " (it ended)" : "")
             << "; word.log: " << Log();
         qvtest::Pump(std::chrono::milliseconds(4000));
         ASSERT_TRUE(m_field.Focus());
-    }
-
-    // How many sessions have ended so far (the log's "speech_end" lines).
-    int SessionsEnded() {
-        const std::string log = Log();
-        int n = 0;
-        for (size_t at = log.find("speech_end"); at != std::string::npos;
-             at = log.find("speech_end", at + 1))
-            ++n;
-        return n;
     }
 
     // Waits until `ended` sessions have ended and a session records, as a person waits for the
@@ -86,18 +59,11 @@ class DictationE2ETest : public ::testing::Test, protected qvtest::ProgramSandbo
         while (SessionsEnded() < ended && Clock::now() < until)
             qvtest::Pump(std::chrono::milliseconds(20));
         while (Clock::now() < until) {
-            if (m_audio->WaitForReader(0.25))
+            if (audio_->WaitForReader(0.25))
                 return true;
             qvtest::Pump(std::chrono::milliseconds(20));
         }
         return false;
-    }
-
-    // Plays `samples` in real time while the field handles its events.
-    void Say(const std::vector<int16_t> &samples) {
-        m_audio->Queue(samples);
-        while (m_audio->Pending())
-            qvtest::Pump(std::chrono::milliseconds(20));
     }
 
     // Waits (up to a minute: the decoder may run behind on a busy machine) until the field's text
@@ -115,10 +81,7 @@ class DictationE2ETest : public ::testing::Test, protected qvtest::ProgramSandbo
             EXPECT_NE(typed.find(word), std::string::npos) << typed;
     }
 
-    std::unique_ptr<qvtest::AlsaFileSource> m_audio;
     qvtest::TextField m_field;
-    XClient m_x;
-    pid_t m_program = -1;
 };
 
 TEST_F(DictationE2ETest, SingleUtteranceIsTypedAtTheRelease) {
@@ -133,12 +96,12 @@ TEST_F(DictationE2ETest, SingleUtteranceIsTypedAtTheRelease) {
     // Twice: the second utterance also checks that texts follow each other with a blank.
     for (const auto *clip : {&clip1, &clip2}) {
         const QString before = m_field.Text();
-        m_x.Tap(kVoiceDownKey);
+        x_.Tap(kVoiceDownKey);
         ASSERT_TRUE(WaitForRecording());
         Say(*clip);
         qvtest::Pump(std::chrono::milliseconds(300));
         EXPECT_EQ(m_field.Text(), before) << "nothing is typed before the release";
-        m_x.Tap(kVoiceUpKey);
+        x_.Tap(kVoiceUpKey);
         Typed(before);
     }
     ExpectTypedAsSaid(first + " " + second, {"weather", "station"});
@@ -154,7 +117,7 @@ TEST_F(DictationE2ETest, ContinuousDictationTypesEachPhraseAndCorrectsItself) {
     WriteSettings(0, 1, 1);
     Launch(std::string("engine = sphinx, model.zh_cn = ") + kEnglishModel);
 
-    m_x.Tap(kVoiceDownKey);
+    x_.Tap(kVoiceDownKey);
     ASSERT_TRUE(WaitForRecording());
     Say(clip1);
     // The pause ends the phrase: its text arrives while the key is still held.
@@ -164,9 +127,9 @@ TEST_F(DictationE2ETest, ContinuousDictationTypesEachPhraseAndCorrectsItself) {
     Say(clip2);
     Typed(afterFirst);
     // Released while the second phrase may still be ending: listening stops for good.
-    m_x.Tap(kVoiceUpKey);
+    x_.Tap(kVoiceUpKey);
     qvtest::Pump(std::chrono::milliseconds(1500));
-    EXPECT_FALSE(m_audio->WaitForReader(2.0)) << "nothing records once the key is up";
+    EXPECT_FALSE(audio_->WaitForReader(2.0)) << "nothing records once the key is up";
     ExpectTypedAsSaid(first + " " + second, {"coffee", "weather"});
 }
 
@@ -184,13 +147,13 @@ TEST_F(DictationE2ETest, WhisperModelTypesMandarinAtTheRelease) {
     WriteSettings(0, 0, 0);  // Mandarin, single utterance
     Launch("");
 
-    m_x.Tap(kVoiceDownKey);
+    x_.Tap(kVoiceDownKey);
     ASSERT_TRUE(WaitForRecording());
     Say(clip);
     qvtest::Pump(std::chrono::milliseconds(300));
     EXPECT_TRUE(m_field.Text().isEmpty()) << "nothing is typed before the release";
     const auto released = Clock::now();
-    m_x.Tap(kVoiceUpKey);
+    x_.Tap(kVoiceUpKey);
     const QString typed = Typed(QString());
     EXPECT_FALSE(typed.isEmpty()) << "word.log:\n" << Log();
     std::printf("whisper (tiny random model): text complete %.0f ms after the release: %s\n",

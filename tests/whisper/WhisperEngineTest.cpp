@@ -20,13 +20,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qvtest::SessionRun;
 using qvtest::PieceText;
+using qvtest::SessionRun;
 using qvtest::StreamSession;
 using qvtest::WithSilence;
 
 constexpr const char *kPlainChinese =
     "language = zh_cn, accent = mandarin, result_type = plain, result_encoding = UTF-8, ptt = 1";
+constexpr const char *kGbChinese =
+    "language = zh_cn, accent = mandarin, result_type = plain, result_encoding = gb2312, ptt = 1";
+constexpr const char *kPlainEnglish =
+    "language = en_us, accent = mandarin, result_type = plain, result_encoding = UTF-8, ptt = 0";
 constexpr const char *kContinuous =
     "language = zh_cn, accent = mandarin, result_type = json, result_encoding = UTF-8, ptt = 1, "
     "vad_eos=200";
@@ -82,10 +86,7 @@ TEST_F(WhisperEngineTest, PlainSessionIsDecodedAtTheLastBlock) {
 
 TEST_F(WhisperEngineTest, GbResultsAreConvertedByTheLibrary) {
     ASSERT_EQ(Login("engine = whisper, model.zh_cn = " + s_model), 0);
-    SessionRun run = StreamSession(
-        "language = zh_cn, accent = mandarin, result_type = plain, result_encoding = gb2312, ptt = "
-        "1",
-        s_speech);
+    SessionRun run = StreamSession(kGbChinese, s_speech);
     ASSERT_EQ(run.error, 0);
     ASSERT_EQ(run.results.size(), 1u);
     EXPECT_FALSE(run.results[0].empty());
@@ -211,10 +212,7 @@ TEST_F(WhisperEngineTest, OfflineEngineHearsEachLanguageWithItsModel) {
     SessionRun chinese = StreamSession(kPlainChinese, s_speech);
     ASSERT_EQ(chinese.error, 0);
     ASSERT_EQ(chinese.results.size(), 1u);
-    SessionRun english = StreamSession(
-        "language = en_us, accent = mandarin, result_type = plain, result_encoding = UTF-8, ptt = "
-        "0",
-        s_speech);
+    SessionRun english = StreamSession(kPlainEnglish, s_speech);
     ASSERT_EQ(english.error, 0);
     ASSERT_EQ(english.results.size(), 1u);
     EXPECT_LE(qvtest::WordErrorRate("the weather is nice today", english.results[0]), 0.4)

@@ -198,6 +198,45 @@ Drawing LineGesture(double angle) {
     return {Line({{50 - 45 * dx, 50 - 45 * dy}, {50 + 45 * dx, 50 + 45 * dy}})};
 }
 
+// The gestures drawn with straight strokes, each stroke through its corners, in a 100 x 100 box.
+struct StraightGesture {
+    int code;
+    Drawing drawing;
+};
+const StraightGesture kStraightGestures[] = {
+    {9, {Line({{10, 0}, {10, 90}, {90, 90}})}},
+    {10, {Line({{90, 0}, {90, 90}, {10, 90}})}},
+    {11, {Line({{10, 100}, {10, 10}, {90, 10}})}},
+    {12, {Line({{90, 100}, {90, 10}, {10, 10}})}},
+    {13, {Line({{0, 10}, {90, 10}, {90, 90}})}},
+    {14, {Line({{0, 90}, {90, 90}, {90, 10}})}},
+    {15, {Line({{100, 10}, {10, 10}, {10, 90}})}},
+    {16, {Line({{100, 90}, {10, 90}, {10, 10}})}},
+    {17, {Line({{0, 50}, {100, 50}}), Line({{70, 25}, {100, 50}, {70, 75}})}},
+    {18, {Line({{100, 50}, {0, 50}}), Line({{30, 25}, {0, 50}, {30, 75}})}},
+    {19, {Line({{50, 100}, {50, 0}}), Line({{25, 30}, {50, 0}, {75, 30}})}},
+    {20, {Line({{50, 0}, {50, 100}}), Line({{25, 70}, {50, 100}, {75, 70}})}},
+    {23, {Line({{0, 55}, {35, 95}, {100, 0}})}},
+    {24, {Line({{0, 0}, {100, 100}}), Line({{100, 0}, {0, 100}})}},
+    {25, {Line({{0, 100}, {50, 0}, {100, 100}})}},
+    {26, {Line({{0, 0}, {50, 100}, {100, 0}})}},
+    {27, {Line({{100, 0}, {0, 50}, {100, 100}})}},
+    {28, {Line({{0, 0}, {100, 50}, {0, 100}})}},
+    {29, {Line({{0, 20}, {100, 35}, {0, 50}, {100, 65}, {0, 80}})}},
+    {30, {Line({{20, 0}, {35, 100}, {50, 0}, {65, 100}, {80, 0}})}},
+    {31, {Line({{0, 30}, {0, 80}, {100, 80}, {100, 30}})}},
+    {32, {Line({{100, 0}, {100, 70}, {0, 70}}), Line({{25, 45}, {0, 70}, {25, 95}})}},
+    {38, {Line({{50, 0}, {100, 90}, {0, 90}, {50, 0}})}},
+    {39, {Line({{0, 10}, {100, 10}, {100, 90}, {0, 90}, {0, 10}})}},
+    {42, {Line({{0, 30}, {100, 30}}), Line({{0, 70}, {100, 70}})}},
+    {43, {Line({{30, 0}, {30, 100}}), Line({{70, 0}, {70, 100}})}},
+    {45, {Line({{0, 0}, {100, 0}, {0, 100}, {100, 100}})}},
+    {46, {Line({{0, 100}, {0, 0}, {100, 100}, {100, 0}})}},
+    {48, {Line({{50, 50}})}},
+    {49, {Line({{30, 50}}), Line({{70, 50}})}},
+    {50, {Line({{0, 0}, {25, 100}, {50, 30}, {75, 100}, {100, 0}})}},
+};
+
 }  // namespace
 
 const GestureInfo *GestureTable() {
@@ -205,71 +244,19 @@ const GestureInfo *GestureTable() {
 }
 
 Drawing GestureDrawing(int code) {
+    // The eight lines: right, then an eighth of a turn further clockwise (y down) each.
+    static const double kLineAngles[8] = {0,   kPi / 4,      kPi / 2,  3 * kPi / 4,
+                                          kPi, -3 * kPi / 4, -kPi / 2, -kPi / 4};
+    if (code >= 1 && code <= 8)
+        return LineGesture(kLineAngles[code - 1]);
+    for (const StraightGesture &g : kStraightGestures)
+        if (g.code == code)
+            return g.drawing;
     switch (code) {
-        case 1:
-            return LineGesture(0);
-        case 2:
-            return LineGesture(kPi / 4);
-        case 3:
-            return LineGesture(kPi / 2);
-        case 4:
-            return LineGesture(3 * kPi / 4);
-        case 5:
-            return LineGesture(kPi);
-        case 6:
-            return LineGesture(-3 * kPi / 4);
-        case 7:
-            return LineGesture(-kPi / 2);
-        case 8:
-            return LineGesture(-kPi / 4);
-        case 9:
-            return {Line({{10, 0}, {10, 90}, {90, 90}})};
-        case 10:
-            return {Line({{90, 0}, {90, 90}, {10, 90}})};
-        case 11:
-            return {Line({{10, 100}, {10, 10}, {90, 10}})};
-        case 12:
-            return {Line({{90, 100}, {90, 10}, {10, 10}})};
-        case 13:
-            return {Line({{0, 10}, {90, 10}, {90, 90}})};
-        case 14:
-            return {Line({{0, 90}, {90, 90}, {90, 10}})};
-        case 15:
-            return {Line({{100, 10}, {10, 10}, {10, 90}})};
-        case 16:
-            return {Line({{100, 90}, {10, 90}, {10, 10}})};
-        case 17:
-            return {Line({{0, 50}, {100, 50}}), Line({{70, 25}, {100, 50}, {70, 75}})};
-        case 18:
-            return {Line({{100, 50}, {0, 50}}), Line({{30, 25}, {0, 50}, {30, 75}})};
-        case 19:
-            return {Line({{50, 100}, {50, 0}}), Line({{25, 30}, {50, 0}, {75, 30}})};
-        case 20:
-            return {Line({{50, 0}, {50, 100}}), Line({{25, 70}, {50, 100}, {75, 70}})};
         case 21:
             return {Arc(50, 50, 45, 45, -kPi / 2, 1.5 * kPi, 32)};
         case 22:
             return {Arc(50, 50, 45, 45, -kPi / 2, -2.5 * kPi, 32)};
-        case 23:
-            return {Line({{0, 55}, {35, 95}, {100, 0}})};
-        case 24:
-            return {Line({{0, 0}, {100, 100}}), Line({{100, 0}, {0, 100}})};
-        case 25:
-            return {Line({{0, 100}, {50, 0}, {100, 100}})};
-        case 26:
-            return {Line({{0, 0}, {50, 100}, {100, 0}})};
-        case 27:
-            return {Line({{100, 0}, {0, 50}, {100, 100}})};
-        case 28:
-            return {Line({{0, 0}, {100, 50}, {0, 100}})};
-        case 29:
-            return {Line({{0, 20}, {100, 35}, {0, 50}, {100, 65}, {0, 80}})};
-        case 30:
-            return {Line({{20, 0}, {35, 100}, {50, 0}, {65, 100}, {80, 0}})};
-        case 31:
-            return {Line({{0, 30}, {0, 80}, {100, 80}, {100, 30}})};
-        case 32:
-            return {Line({{100, 0}, {100, 70}, {0, 70}}), Line({{25, 45}, {0, 70}, {25, 95}})};
         case 33: {
             Stroke s = Arc(50, 60, 40, 35, 0, -kPi, 20);
             s.insert(s.begin(), {90, 100});
@@ -288,10 +275,6 @@ Drawing GestureDrawing(int code) {
             return {Arc(80, 50, 70, 45, -kPi / 2, -1.5 * kPi, 24)};
         case 37:
             return {Arc(20, 50, 70, 45, -kPi / 2, kPi / 2, 24)};
-        case 38:
-            return {Line({{50, 0}, {100, 90}, {0, 90}, {50, 0}})};
-        case 39:
-            return {Line({{0, 10}, {100, 10}, {100, 90}, {0, 90}, {0, 10}})};
         case 40: {
             Stroke s{{0, 100}};
             Stroke loop = Arc(60, 40, 30, 35, kPi / 2 + 0.6, kPi / 2 + 0.6 - 2 * kPi, 28);
@@ -306,20 +289,12 @@ Drawing GestureDrawing(int code) {
             s.push_back({100, 60});
             return {s};
         }
-        case 42:
-            return {Line({{0, 30}, {100, 30}}), Line({{0, 70}, {100, 70}})};
-        case 43:
-            return {Line({{30, 0}, {30, 100}}), Line({{70, 0}, {70, 100}})};
         case 44: {
             Stroke s = Arc(50, 28, 40, 23, -kPi / 6, -1.5 * kPi, 16);
             Stroke t = Arc(50, 74, 40, 23, -kPi / 2, 5 * kPi / 6, 16);
             s.insert(s.end(), t.begin(), t.end());
             return {s};
         }
-        case 45:
-            return {Line({{0, 0}, {100, 0}, {0, 100}, {100, 100}})};
-        case 46:
-            return {Line({{0, 100}, {0, 0}, {100, 100}, {100, 0}})};
         case 47: {
             Stroke s;
             for (int i = 0; i <= 48; ++i) {
@@ -329,12 +304,6 @@ Drawing GestureDrawing(int code) {
             }
             return {s};
         }
-        case 48:
-            return {Line({{50, 50}})};
-        case 49:
-            return {Line({{30, 50}}), Line({{70, 50}})};
-        case 50:
-            return {Line({{0, 0}, {25, 100}, {50, 30}, {75, 100}, {100, 0}})};
         default:
             return {};
     }

@@ -19,6 +19,7 @@
 #include "hwrtool/Args.h"
 #include "hwrtool/InkFile.h"
 #include "hwrtool/LabelSet.h"
+#include "hwrtool/Subcommands.h"
 #include "vra_hwr.h"
 
 using namespace chartrain;
@@ -363,8 +364,8 @@ int Compose(hwrtool::Args &a) {
         for (size_t j = 0; j < run.size(); ++j) {
             const uint32_t cls = byCode[run[j]];
             const ClassDef &def = set.classes[cls];
-            samples.push_back(MakeSample(def, def.drawings, cls,
-                                         static_cast<uint32_t>(n * 8 + j), spec));
+            samples.push_back(
+                MakeSample(def, def.drawings, cls, static_cast<uint32_t>(n * 8 + j), spec));
         }
         const std::vector<int16_t> writing =
             ComposeWriting(samples, layout == 0 ? Layout::kLine : Layout::kOverlap, rng);
@@ -383,18 +384,13 @@ int Compose(hwrtool::Args &a) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2)
-        return UsageError("");
-    const std::string cmd = argv[1];
-    if (cmd != "build" && cmd != "samples" && cmd != "compose")
-        return UsageError("unknown command '" + cmd + "'");
-    hwrtool::Args a;
-    if (!a.Parse(std::vector<std::string>(argv + 2, argv + argc), SpecOf(cmd)))
-        return UsageError(a.error().Describe());
+    const std::vector<hwrtool::Subcommand> commands = {
+        {"build", SpecOf("build"), Build},
+        {"samples", SpecOf("samples"), WriteSamples},
+        {"compose", SpecOf("compose"), Compose},
+    };
     try {
-        if (cmd == "compose")
-            return Compose(a);
-        return cmd == "build" ? Build(a) : WriteSamples(a);
+        return hwrtool::RunSubcommand("chartrain", kUsage, argc, argv, commands);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "chartrain: %s\n", e.what());
         return 1;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "hwrbase/Utf.h"
+#include "hwrtool/TextLines.h"
 
 namespace v7res {
 
@@ -84,46 +85,45 @@ std::vector<v7::NgramEntry> EstimateNgrams(
 
 bool ReadNgramCounts(const std::string &text, const std::vector<std::u16string> &words, int order,
                      std::map<std::vector<uint32_t>, uint64_t> *counts, std::string *error) {
-    std::istringstream in(text);
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        std::istringstream fields(line);
-        std::vector<std::string> f;
-        for (std::string w; fields >> w;)
-            f.push_back(w);
-        if (f.empty() || f[0][0] == '#')
-            continue;
-        if (!hwrbase::IsValidUtf8(line)) {
-            *error = "line " + std::to_string(lineNo) + ": not UTF-8 text";
-            return false;
-        }
-        char *end = nullptr;
-        const unsigned long long c = std::strtoull(f.back().c_str(), &end, 10);
-        if (f.size() < 2 || *end != 0 || static_cast<int>(f.size()) - 1 > order) {
-            *error = "line " + std::to_string(lineNo) + ": expected up to " +
-                     std::to_string(order) + " words and a count";
-            return false;
-        }
-        std::vector<uint32_t> seq;
-        for (size_t i = 0; i + 1 < f.size(); ++i) {
-            if (f[i] == "<s>")
-                seq.push_back(v7::kSentenceStart);
-            else if (f[i] == "</s>")
-                seq.push_back(v7::kSentenceEnd);
-            else {
-                std::u16string w;
-                hwrbase::Utf8ToUtf16(f[i], &w);
-                auto it = std::lower_bound(words.begin(), words.end(), w);
-                seq.push_back(it != words.end() && *it == w
-                                  ? v7::kFirstWordToken + static_cast<uint32_t>(it - words.begin())
-                                  : v7::kUnknownWord);
+    return hwrtool::ReadNumberedLines(
+        text,
+        [&](const std::string &line, std::string *what) {
+            std::istringstream fields(line);
+            std::vector<std::string> f;
+            for (std::string w; fields >> w;)
+                f.push_back(w);
+            if (f.empty() || f[0][0] == '#')
+                return true;
+            if (!hwrbase::IsValidUtf8(line)) {
+                *what = "not UTF-8 text";
+                return false;
             }
-        }
-        (*counts)[seq] += c;
-    }
-    return true;
+            char *end = nullptr;
+            const unsigned long long c = std::strtoull(f.back().c_str(), &end, 10);
+            if (f.size() < 2 || *end != 0 || static_cast<int>(f.size()) - 1 > order) {
+                *what = "expected up to " + std::to_string(order) + " words and a count";
+                return false;
+            }
+            std::vector<uint32_t> seq;
+            for (size_t i = 0; i + 1 < f.size(); ++i) {
+                if (f[i] == "<s>")
+                    seq.push_back(v7::kSentenceStart);
+                else if (f[i] == "</s>")
+                    seq.push_back(v7::kSentenceEnd);
+                else {
+                    std::u16string w;
+                    hwrbase::Utf8ToUtf16(f[i], &w);
+                    auto it = std::lower_bound(words.begin(), words.end(), w);
+                    seq.push_back(it != words.end() && *it == w
+                                      ? v7::kFirstWordToken +
+                                            static_cast<uint32_t>(it - words.begin())
+                                      : v7::kUnknownWord);
+                }
+            }
+            (*counts)[seq] += c;
+            return true;
+        },
+        error);
 }
 
 }  // namespace v7res

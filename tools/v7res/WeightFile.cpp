@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "WeightTable.h"
+#include "hwrtool/TextLines.h"
 
 namespace v7res {
 
@@ -31,36 +32,36 @@ bool ReadText(const std::string &text, std::vector<float> *section, std::string 
     }
     section->assign(v7::kWeightSectionFloats, 0.0f);
     std::vector<bool> seen(kWeightTableSize, false);
-    std::istringstream in(text);
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        std::istringstream fields(line);
-        std::string name;
-        if (!(fields >> name) || name[0] == '#')
-            continue;
-        auto it = index.find(name);
-        if (it == index.end()) {
-            *error = "line " + std::to_string(lineNo) + ": unknown weight array '" + name + "'";
-            return false;
-        }
-        const int e = it->second;
-        long count = -1;
-        if (!(fields >> count) || count != static_cast<long>(kWeightTable[e].count)) {
-            *error = "line " + std::to_string(lineNo) + ": '" + name + "' needs " +
-                     std::to_string(kWeightTable[e].count) + " values, the line says " +
-                     std::to_string(count);
-            return false;
-        }
-        for (long i = 0; i < count; ++i)
-            if (!(fields >> (*section)[at[e] + i])) {
-                *error = "line " + std::to_string(lineNo) + ": '" + name + "' has only " +
-                         std::to_string(i) + " readable values";
+    const bool read = hwrtool::ReadNumberedLines(
+        text,
+        [&](const std::string &line, std::string *what) {
+            std::istringstream fields(line);
+            std::string name;
+            if (!(fields >> name) || name[0] == '#')
+                return true;
+            auto it = index.find(name);
+            if (it == index.end()) {
+                *what = "unknown weight array '" + name + "'";
                 return false;
             }
-        seen[e] = true;
-    }
+            const int e = it->second;
+            long count = -1;
+            if (!(fields >> count) || count != static_cast<long>(kWeightTable[e].count)) {
+                *what = "'" + name + "' needs " + std::to_string(kWeightTable[e].count) +
+                        " values, the line says " + std::to_string(count);
+                return false;
+            }
+            for (long i = 0; i < count; ++i)
+                if (!(fields >> (*section)[at[e] + i])) {
+                    *what = "'" + name + "' has only " + std::to_string(i) + " readable values";
+                    return false;
+                }
+            seen[e] = true;
+            return true;
+        },
+        error);
+    if (!read)
+        return false;
     for (int i = 0; i < kWeightTableSize; ++i)
         if (!seen[i] && v7::IsWeightsEntry(kWeightTable[i])) {
             *error = std::string("missing weight array '") + kWeightTable[i].name + "'";

@@ -15,6 +15,7 @@
 #include "hwrbase/FileContents.h"
 #include "hwrbase/ReplacingFile.h"
 #include "hwrtool/Args.h"
+#include "hwrtool/Subcommands.h"
 
 namespace {
 
@@ -51,18 +52,6 @@ int UsageError(const std::string &message) {
     return hwrtool::RefuseCommandLine("v7res", message, kUsage);
 }
 
-// The options of each command.
-const std::map<std::string, hwrtool::ArgSpec> &Commands() {
-    static const std::map<std::string, hwrtool::ArgSpec> commands = {
-        {"main", {{"out", "weights", "random", "output-scale", "set"}, {}, {}, 0}},
-        {"additional", {{"out", "words", "ngrams", "order", "set"}, {"letters-only"}, {}, 0}},
-        {"wordlist", {{"out", "words"}, {"letters-only"}, {}, 0}},
-        {"weights", {{"out", "weights", "random", "output-scale"}, {}, {}, 0}},
-        {"info", {{}, {}, {}, 1}},
-    };
-    return commands;
-}
-
 // A new file renamed over the old one: a build that stops half way (a full disk, ^C) leaves the
 // resource it was replacing as it was, never a cut-off one.
 int Write(const std::string &path, const void *data, size_t size) {
@@ -73,26 +62,28 @@ int Write(const std::string &path, const void *data, size_t size) {
     return 0;
 }
 
-int Main(const std::string &command, hwrtool::Args &a) {
+// The sections of a resource.
+int Info(hwrtool::Args &a) {
+    if (a.Positional().size() != 1)
+        return UsageError("info needs FILE");
+    const std::string file = a.Positional()[0];
+    std::string bytes, error;
+    if (!hwrbase::ReadFileContents(file, &bytes, &error))
+        return Fail(error);
+    if (!v7::SectionedResource::IsValid(bytes.data(), bytes.size()))
+        return Fail(file + ": not a valid sectioned resource (format, length or checksum)");
+    std::printf("%s: key \"%s\"\n", file.c_str(), v7::SectionedResource::Key(bytes.data()).c_str());
+    const unsigned char *data;
+    uint32_t length;
+    for (int i = 0; v7::SectionedResource::Section(bytes.data(), bytes.size(), i, &data, &length);
+         ++i)
+        std::printf("  section %d: %u bytes\n", i, length);
+    return 0;
+}
+
+// The resources and the weight file, built into --out.
+int Build(const std::string &command, hwrtool::Args &a) {
     std::string error;
-    if (command == "info") {
-        if (a.Positional().size() != 1)
-            return UsageError("info needs FILE");
-        const std::string file = a.Positional()[0];
-        std::string bytes;
-        if (!hwrbase::ReadFileContents(file, &bytes, &error))
-            return Fail(error);
-        if (!v7::SectionedResource::IsValid(bytes.data(), bytes.size()))
-            return Fail(file + ": not a valid sectioned resource (format, length or checksum)");
-        std::printf("%s: key \"%s\"\n", file.c_str(),
-                    v7::SectionedResource::Key(bytes.data()).c_str());
-        const unsigned char *data;
-        uint32_t length;
-        for (int i = 0;
-             v7::SectionedResource::Section(bytes.data(), bytes.size(), i, &data, &length); ++i)
-            std::printf("  section %d: %u bytes\n", i, length);
-        return 0;
-    }
     const std::string out = a.Get("out");
     if (out.empty())
         return Fail("--out is required");
@@ -170,14 +161,17 @@ int Main(const std::string &command, hwrtool::Args &a) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2)
-        return UsageError("");
-    const std::string command = argv[1];
-    const auto spec = Commands().find(command);
-    if (spec == Commands().end())
-        return UsageError("");
-    hwrtool::Args a;
-    if (!a.Parse(std::vector<std::string>(argv + 2, argv + argc), spec->second))
-        return UsageError(a.error().Describe());
-    return Main(command, a);
+    const auto build = [](const char *command) {
+        return [command](hwrtool::Args &a) { return Build(command, a); };
+    };
+    const std::vector<hwrtool::Subcommand> commands = {
+        {"main", {{"out", "weights", "random", "output-scale", "set"}, {}, {}, 0}, build("main")},
+        {"additional",
+         {{"out", "words", "ngrams", "order", "set"}, {"letters-only"}, {}, 0},
+         build("additional")},
+        {"wordlist", {{"out", "words"}, {"letters-only"}, {}, 0}, build("wordlist")},
+        {"weights", {{"out", "weights", "random", "output-scale"}, {}, {}, 0}, build("weights")},
+        {"info", {{}, {}, {}, 1}, Info},
+    };
+    return hwrtool::RunSubcommand("v7res", kUsage, argc, argv, commands);
 }

@@ -5,21 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include "hwrbase/LogProb.h"
+
 namespace v7train {
 
 namespace {
 
-constexpr double kNegInf = -std::numeric_limits<double>::infinity();
-
-double LogAdd(double a, double b) {
-    if (a == kNegInf)
-        return b;
-    if (b == kNegInf)
-        return a;
-    if (a < b)
-        std::swap(a, b);
-    return a + std::log1p(std::exp(b - a));
-}
+using hwrbase::LogAdd;
+constexpr double kNegInf = hwrbase::kLogZero;
 
 }  // namespace
 

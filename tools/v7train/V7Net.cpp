@@ -45,30 +45,24 @@ void MulAddTile(const Real *const *a, ptrdiff_t astride, int K, const Real *b, p
             y[r][c0 + j] = acc[r][j];
 }
 
+// The last m < R + 1 rows of a strip: one tile of exactly m rows.
+template <typename Real, int W, int R = 7>
+void MulAddLastRows(int m, const Real *const *a, ptrdiff_t astride, int K, const Real *b,
+                    ptrdiff_t bstride, Real *const *y, int c0) {
+    if constexpr (R > 0) {
+        if (m == R)
+            return MulAddTile<Real, R, W>(a, astride, K, b, bstride, y, c0);
+        MulAddLastRows<Real, W, R - 1>(m, a, astride, K, b, bstride, y, c0);
+    }
+}
+
 template <typename Real, int W>
 void MulAddStrip(int m, const Real *const *a, ptrdiff_t astride, int K, const Real *b,
                  ptrdiff_t bstride, Real *const *y, int c0) {
     int i = 0;
     for (; i + 8 <= m; i += 8)
         MulAddTile<Real, 8, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
-    switch (m - i) {
-        case 7:
-            return MulAddTile<Real, 7, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
-        case 6:
-            return MulAddTile<Real, 6, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
-        case 5:
-            return MulAddTile<Real, 5, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
-        case 4:
-            return MulAddTile<Real, 4, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
-        case 3:
-            return MulAddTile<Real, 3, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
-        case 2:
-            return MulAddTile<Real, 2, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
-        case 1:
-            return MulAddTile<Real, 1, W>(a + i, astride, K, b + c0, bstride, y + i, c0);
-        default:
-            return;
-    }
+    MulAddLastRows<Real, W>(m - i, a + i, astride, K, b + c0, bstride, y + i, c0);
 }
 
 // y[i][0..cols) += sum_k a[i][k * astride] * b[k * bstride + 0..cols) for i < m: the rows of

@@ -41,6 +41,21 @@ void ApplyEngineParams(qFW_Session &s) {
     CharEngineSetParam(s.charEngine, kCharParamAllowed, s.params.codeList);
 }
 
+// The parameters the character engine reads, as one key of its kept answers: the same values
+// give the same key again, so a caller that sets a parameter to another value and back (as the
+// recogniser does with the range on every call) keeps the answers. A code list counts by the
+// times it was set: its contents may change behind the same pointer.
+uint32_t EngineParamsKey(const qFW_Session &s) {
+    const FwParams &p = s.params;
+    const uint32_t values[] = {static_cast<uint32_t>(p.language),  p.range,
+                               static_cast<uint32_t>(p.display),   static_cast<uint32_t>(p.width),
+                               static_cast<uint32_t>(p.openSlant), s.codeListVersion};
+    uint32_t h = 2166136261u;
+    for (uint32_t v : values)
+        h = (h ^ v) * 16777619u;
+    return h;
+}
+
 int32_t SharedPrefix(const qFW_Session &s, int32_t count) {
     if (count == 0)
         return 0;
@@ -92,7 +107,7 @@ int qFW_SessionStart(const qFW_InitRecord *record, qFW_Handle *handle) {
     s->maxResults = record->maxResults;
     s->result = record->result;
     s->context = record->context;
-    s->configEpoch = 1;
+    s->configEpoch = EngineParamsKey(*s);
     ApplyEngineParams(*s);
     s->magic = kSessionMagic;
     *handle = s;
@@ -169,12 +184,15 @@ int qFW_SetParam(qFW_Handle handle, int32_t id, intptr_t value) {
             if (value == 0)
                 return qFW_ERR_ARGUMENT;
             p.codeList = reinterpret_cast<const uint16_t *>(value);
+            ++s->codeListVersion;
             break;
         default:
             return qFW_ERR_ARGUMENT;
     }
-    // A parameter the character engine reads: answers kept so far were given under others.
-    ++s->configEpoch;
+    // A parameter the character engine reads: kept answers count for the values they were given
+    // under (the recogniser sets every parameter on every call, and a real-time writing must not
+    // lose its kept answers to that).
+    s->configEpoch = EngineParamsKey(*s);
     ApplyEngineParams(*s);
     return qFW_OK;
 }
@@ -187,6 +205,7 @@ int qFW_Recognize(qFW_Handle handle, const int16_t *points, int32_t count, intpt
     if (s == nullptr)
         return qFW_ERR_NOT_STARTED;
     *ruleCompleted = 0;
+    s->answered = 0;
     ++s->epoch;
     s->engineCalls = 0;
     // Without real-time writing every call is a writing of its own: nothing to reuse.
@@ -209,6 +228,7 @@ int qFW_Recognize(qFW_Handle handle, const int16_t *points, int32_t count, intpt
     SearchReadings(*s);
     const int32_t n = std::min(s->readingCount, s->params.candidates);
     *ruleCompleted = SharedPrefix(*s, n);
+    s->answered = n;
     for (int32_t first = 0; first < n && s->result; first += qFW_ENTRIES_PER_CALL) {
         const int32_t chunk = std::min(n - first, qFW_ENTRIES_PER_CALL);
         for (int32_t i = 0; i < chunk; ++i) {
@@ -217,6 +237,18 @@ int qFW_Recognize(qFW_Handle handle, const int16_t *points, int32_t count, intpt
         }
         s->result(s->context, s->entries, chunk, 1);
     }
+    return qFW_OK;
+}
+
+int qFW_GetResultCost(qFW_Handle handle, int32_t index, int32_t *cost) {
+    if (handle == nullptr || cost == nullptr)
+        return qFW_ERR_ARGUMENT;
+    const qFW_Session *s = Started(handle);
+    if (s == nullptr)
+        return qFW_ERR_NOT_STARTED;
+    if (index < 0 || index >= s->answered)
+        return qFW_ERR_ARGUMENT;
+    *cost = s->readings[index].cost;
     return qFW_OK;
 }
 

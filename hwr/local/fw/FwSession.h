@@ -82,8 +82,9 @@ struct qFW_Session {
     int32_t maxResults;
     qFW_ResultFunction result;
     void *context;
-    uint32_t configEpoch;  // changes with every parameter the character engine reads
-    uint32_t epoch;        // recognitions so far
+    uint32_t codeListVersion;  // code lists set so far
+    uint32_t configEpoch;      // key of the values of the parameters the character engine reads
+    uint32_t epoch;            // recognitions so far
     int32_t cacheUsed;
     fweng::FwInk ink;
     int32_t boundaryOverlap[fweng::kMaxPieces + 1];
@@ -94,6 +95,7 @@ struct qFW_Session {
     int32_t beamCount[fweng::kMaxPieces + 1];
     fweng::Reading readings[2 * qFW_MAX_RESULTS];  // a word search's and a letter search's
     int32_t readingCount;
+    int32_t answered;  // readings handed to the result function by the last recognition
     qFW_ResultEntry entries[qFW_ENTRIES_PER_CALL];
     int16_t engineInput[2048];
     fweng::CacheSlot cache[fweng::kCacheSlots];

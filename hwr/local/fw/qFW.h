@@ -122,5 +122,10 @@ int qFW_SetParam(qFW_Handle handle, int32_t id, intptr_t value);
 // the result function before it returns (none is a success too).
 int qFW_Recognize(qFW_Handle handle, const int16_t *points, int32_t count, intptr_t, intptr_t,
                   intptr_t, intptr_t, int32_t *ruleCompleted, intptr_t);
+// The cost (lower is better; the engine's own units, about 1/1000 of a natural logarithm) of
+// result entry `index` (0-based, over all calls of the result function) of the last
+// qFW_Recognize, for a caller that merges the engine's readings with others'. 3 for a null
+// handle or out pointer or an index without an entry; 4 before the start or after the end.
+int qFW_GetResultCost(qFW_Handle handle, int32_t index, int32_t *cost);
 // Ends the character engine and marks the session ended; 3 for a null handle.
 int qFW_SessionEnd(qFW_Handle handle);

@@ -92,6 +92,14 @@ struct iWFS_Session {
     bool listSet[4];
     iWFS_ResultFunction resultFunction;
     void *resultContext;
+    // Parameter 22: the network's output of each segment (V7SegmentOutput.h), with the writing's
+    // non-empty strokes by their first point (sorted: a point's stroke is its rank) and one
+    // segment's output frames' strokes.
+    iWFS_OutputFunction outputFunction;
+    void *outputContext;
+    int32_t strokeFirsts[v7::kMaxStrokes];
+    int strokeFirstCount;
+    int32_t outputStrokes[kCharPathLength];
     uint8_t allowed[256];
     v7::LatticeSearchConfig charConfig;
     v7::LatticeSearchConfig wordConfig;

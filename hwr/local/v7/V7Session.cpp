@@ -11,6 +11,7 @@
 #include "NetworkDescription.h"
 #include "SectionedResource.h"
 #include "V7EngineRecord.h"
+#include "V7SegmentOutput.h"
 #include "V7WordPasses.h"
 #include "WeightTable.h"
 #include "WidthPairs.h"
@@ -400,6 +401,12 @@ int iWFS_Session_SetParam(iWFS_Session *s, int id, const void *value) {
         case kWfsResultContext:
             std::memcpy(&s->resultContext, value, sizeof s->resultContext);
             return 0;
+        case kWfsOutputFunction:
+            std::memcpy(&s->outputFunction, value, sizeof s->outputFunction);
+            return 0;
+        case kWfsOutputContext:
+            std::memcpy(&s->outputContext, value, sizeof s->outputContext);
+            return 0;
         case kWfsWordSpan: {
             const int32_t v = ReadInt(value);
             if (v < 1 || v > 255)
@@ -470,6 +477,8 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         if (out <= 0)
             return kWfsInternal;
         v7::NoteLikeliestLetter(s);
+        if (s->outputFunction)
+            v7::ReportSegmentOutput(s, line, out);
         s->earlierFrames = total;
         s->candidateSpan = -1;
         total += out;

@@ -72,7 +72,24 @@ enum iWFS_Param {
     kWfsWordLookAhead = 19,      // byte
     kWfsWordLookAheadCost = 20,  // 0..255
     kWfsWordModelWeight = 21,    // >= 1
+    kWfsOutputFunction = 22,     // iWFS_OutputFunction (null: none)
+    kWfsOutputContext = 23,      // void *
 };
+
+// The network's output for one segment of a writing, as a caller that scores its own readings
+// of the writing sees it (parameter 22): handed over during iWFS_Session_Recognize, segment after
+// segment in reading order, right after the network has run on the segment and before the
+// segment's paths are searched. The arrays are valid during the call only.
+struct iWFS_SegmentOutput {
+    int segment;                 // 0-based, in reading order
+    int frames;                  // output frames
+    int classes;                 // per frame: labels "*", "A".."Z", "a".."z", then the blank
+    const float *probabilities;  // frames x classes
+    // Per output frame: the stroke (0-based in writing order, strokes without points not
+    // counted) of the pen position the frame starts at.
+    const int32_t *strokes;
+};
+using iWFS_OutputFunction = void (*)(void *context, const iWFS_SegmentOutput *output);
 
 // Size of the engine object: sizeof(iWFS_Engine), plus room for unscrambled copies of the
 // sections of keyed resources (the shared images are never written).

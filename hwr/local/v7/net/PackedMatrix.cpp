@@ -13,102 +13,104 @@ typedef float Lanes __attribute__((vector_size(PackedMatrix::kPanelRows * sizeof
 using Kernel = void (*)(const float *panels, int panelCount, int rows, int cols, const float *x,
                         ptrdiff_t xStride, int count, float *y, ptrdiff_t yStride);
 
-// Adds the lanes of acc to y[row0 ..], skipping the padding rows of the last panel.
-#define V7_STORE(acc, yrow, row0, rows)                                                       \
-    do {                                                                                      \
-        const int n_ = (rows) - (row0) < PackedMatrix::kPanelRows ? (rows) - (row0)           \
-                                                                  : PackedMatrix::kPanelRows; \
-        for (int l_ = 0; l_ < n_; ++l_)                                                       \
-            (yrow)[(row0) + l_] += (acc)[l_];                                                 \
-    } while (0)
+constexpr int kP = PackedMatrix::kPanelRows;
 
-// One body, compiled once per instruction set. Several panels (one vector) or several vectors
-// (one panel) at a time keep independent sums in flight; each sum is still one chain in column
-// order.
-#define V7_KERNEL_BODY                                                                 \
-    const int P = PackedMatrix::kPanelRows;                                            \
-    if (count == 1) {                                                                  \
-        int p = 0;                                                                     \
-        for (; p + 4 <= panelCount; p += 4) {                                          \
-            const float *w0 = panels + (size_t)p * cols * P;                           \
-            const float *w1 = w0 + (size_t)cols * P, *w2 = w1 + (size_t)cols * P,      \
-                        *w3 = w2 + (size_t)cols * P;                                   \
-            Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {};                                  \
-            for (int c = 0; c < cols; ++c) {                                           \
-                Lanes v0, v1, v2, v3;                                                  \
-                std::memcpy(&v0, w0 + (size_t)c * P, sizeof v0);                       \
-                std::memcpy(&v1, w1 + (size_t)c * P, sizeof v1);                       \
-                std::memcpy(&v2, w2 + (size_t)c * P, sizeof v2);                       \
-                std::memcpy(&v3, w3 + (size_t)c * P, sizeof v3);                       \
-                const float xc = x[c];                                                 \
-                a0 = a0 + xc * v0;                                                     \
-                a1 = a1 + xc * v1;                                                     \
-                a2 = a2 + xc * v2;                                                     \
-                a3 = a3 + xc * v3;                                                     \
-            }                                                                          \
-            V7_STORE(a0, y, p *P, rows);                                               \
-            V7_STORE(a1, y, (p + 1) * P, rows);                                        \
-            V7_STORE(a2, y, (p + 2) * P, rows);                                        \
-            V7_STORE(a3, y, (p + 3) * P, rows);                                        \
-        }                                                                              \
-        for (; p < panelCount; ++p) {                                                  \
-            const float *w0 = panels + (size_t)p * cols * P;                           \
-            Lanes a0 = {};                                                             \
-            for (int c = 0; c < cols; ++c) {                                           \
-                Lanes v0;                                                              \
-                std::memcpy(&v0, w0 + (size_t)c * P, sizeof v0);                       \
-                a0 = a0 + x[c] * v0;                                                   \
-            }                                                                          \
-            V7_STORE(a0, y, p *P, rows);                                               \
-        }                                                                              \
-        return;                                                                        \
-    }                                                                                  \
-    for (int p = 0; p < panelCount; ++p) {                                             \
-        const float *w0 = panels + (size_t)p * cols * P;                               \
-        int k = 0;                                                                     \
-        for (; k + 4 <= count; k += 4) {                                               \
-            const float *x0 = x + k * xStride, *x1 = x0 + xStride, *x2 = x1 + xStride, \
-                        *x3 = x2 + xStride;                                            \
-            Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {};                                  \
-            for (int c = 0; c < cols; ++c) {                                           \
-                Lanes v;                                                               \
-                std::memcpy(&v, w0 + (size_t)c * P, sizeof v);                         \
-                a0 = a0 + x0[c] * v;                                                   \
-                a1 = a1 + x1[c] * v;                                                   \
-                a2 = a2 + x2[c] * v;                                                   \
-                a3 = a3 + x3[c] * v;                                                   \
-            }                                                                          \
-            V7_STORE(a0, y + k * yStride, p * P, rows);                                \
-            V7_STORE(a1, y + (k + 1) * yStride, p * P, rows);                          \
-            V7_STORE(a2, y + (k + 2) * yStride, p * P, rows);                          \
-            V7_STORE(a3, y + (k + 3) * yStride, p * P, rows);                          \
-        }                                                                              \
-        for (; k < count; ++k) {                                                       \
-            const float *x0 = x + k * xStride;                                         \
-            Lanes a0 = {};                                                             \
-            for (int c = 0; c < cols; ++c) {                                           \
-                Lanes v;                                                               \
-                std::memcpy(&v, w0 + (size_t)c * P, sizeof v);                         \
-                a0 = a0 + x0[c] * v;                                                   \
-            }                                                                          \
-            V7_STORE(a0, y + k * yStride, p * P, rows);                                \
-        }                                                                              \
+// Adds the lanes of acc to y[row0 ..], skipping the padding rows of the last panel.
+[[gnu::always_inline]] inline void Store(const Lanes &acc, float *y, int row0, int rows) {
+    const int n = rows - row0 < kP ? rows - row0 : kP;
+    for (int l = 0; l < n; ++l)
+        y[row0 + l] += acc[l];
+}
+
+// Panels p .. p + N - 1 times one vector x, into y.
+template <int N>
+[[gnu::always_inline]] inline void PanelsTimesVector(const float *panels, int p, int rows, int cols,
+                                                     const float *x, float *y) {
+    const float *w[N];
+    Lanes a[N];
+#pragma GCC unroll 4
+    for (int n = 0; n < N; ++n) {
+        w[n] = panels + (size_t)(p + n) * cols * kP;
+        a[n] = Lanes{};
     }
+    for (int c = 0; c < cols; ++c) {
+        const float xc = x[c];
+#pragma GCC unroll 4
+        for (int n = 0; n < N; ++n) {
+            Lanes v;
+            std::memcpy(&v, w[n] + (size_t)c * kP, sizeof v);
+            a[n] = a[n] + xc * v;
+        }
+    }
+#pragma GCC unroll 4
+    for (int n = 0; n < N; ++n)
+        Store(a[n], y, (p + n) * kP, rows);
+}
+
+// Panel p times the vectors k .. k + N - 1 of x, into the same vectors of y.
+template <int N>
+[[gnu::always_inline]] inline void PanelTimesVectors(const float *panels, int p, int rows, int cols,
+                                                     const float *x, ptrdiff_t xStride, int k,
+                                                     float *y, ptrdiff_t yStride) {
+    const float *w = panels + (size_t)p * cols * kP;
+    const float *xs[N];
+    Lanes a[N];
+#pragma GCC unroll 4
+    for (int n = 0; n < N; ++n) {
+        xs[n] = x + (k + n) * xStride;
+        a[n] = Lanes{};
+    }
+    for (int c = 0; c < cols; ++c) {
+        Lanes v;
+        std::memcpy(&v, w + (size_t)c * kP, sizeof v);
+#pragma GCC unroll 4
+        for (int n = 0; n < N; ++n)
+            a[n] = a[n] + xs[n][c] * v;
+    }
+#pragma GCC unroll 4
+    for (int n = 0; n < N; ++n)
+        Store(a[n], y + (k + n) * yStride, p * kP, rows);
+}
+
+// One body, compiled once per instruction set (the helpers above are inlined into each). Several
+// panels (one vector) or several vectors (one panel) at a time keep independent sums in flight;
+// each sum is still one chain in column order.
+[[gnu::always_inline]] inline void KernelBody(const float *panels, int panelCount, int rows,
+                                              int cols, const float *x, ptrdiff_t xStride,
+                                              int count, float *y, ptrdiff_t yStride) {
+    if (count == 1) {
+        int p = 0;
+        for (; p + 4 <= panelCount; p += 4)
+            PanelsTimesVector<4>(panels, p, rows, cols, x, y);
+        for (; p < panelCount; ++p)
+            PanelsTimesVector<1>(panels, p, rows, cols, x, y);
+        return;
+    }
+    for (int p = 0; p < panelCount; ++p) {
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+            PanelTimesVectors<4>(panels, p, rows, cols, x, xStride, k, y, yStride);
+        for (; k < count; ++k)
+            PanelTimesVectors<1>(panels, p, rows, cols, x, xStride, k, y, yStride);
+    }
+}
 
 #if defined(__x86_64__)
 __attribute__((target("avx512f"))) void KernelAvx512(const float *panels, int panelCount, int rows,
                                                      int cols, const float *x, ptrdiff_t xStride,
                                                      int count, float *y, ptrdiff_t yStride) {
-    V7_KERNEL_BODY
+    KernelBody(panels, panelCount, rows, cols, x, xStride, count, y, yStride);
 }
 __attribute__((target("avx2"))) void KernelAvx2(const float *panels, int panelCount, int rows,
                                                 int cols, const float *x, ptrdiff_t xStride,
                                                 int count, float *y, ptrdiff_t yStride) {
-    V7_KERNEL_BODY
+    KernelBody(panels, panelCount, rows, cols, x, xStride, count, y, yStride);
 }
 #endif
 void KernelBase(const float *panels, int panelCount, int rows, int cols, const float *x,
-                ptrdiff_t xStride, int count, float *y, ptrdiff_t yStride){V7_KERNEL_BODY}
+                ptrdiff_t xStride, int count, float *y, ptrdiff_t yStride) {
+    KernelBody(panels, panelCount, rows, cols, x, xStride, count, y, yStride);
+}
 
 Kernel PickKernel() {
 #if defined(__x86_64__)
