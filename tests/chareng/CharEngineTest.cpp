@@ -272,9 +272,9 @@ TEST_F(CharEngineTest, MqdfScoreFollowsTheRecordFormula) {
     EXPECT_EQ(r.scores[0], std::max<int64_t>(expected, 0));
 }
 
-TEST_F(CharEngineTest, FarTemplateDoesNotWrapIntoANearOne) {
+TEST_F(CharEngineTest, TemplateAtTheSixteenBitDistanceLimitIsNeverACandidate) {
     // Class 'F' lies 65,584 away (squared, over the coarse dimensions): past the 16-bit
-    // distances the search keeps, and 48 once wrapped. Class 'N' lies 12,800 away.
+    // distances the search keeps (and 48 if it were wrapped). Class 'N' lies 12,800 away.
     const Pairs writing = Shapes()[4];
     const auto y = proj.Project(writing);
     auto offset = [&y](int first, int others) {
@@ -291,7 +291,7 @@ TEST_F(CharEngineTest, FarTemplateDoesNotWrapIntoANearOne) {
     int64_t farDistance = 0;
     for (int j = 0; j < proj.dim; ++j)
         farDistance += (y[j] - far.mean[j]) * (y[j] - far.mean[j]);
-    ASSERT_EQ(farDistance, 65584) << "precondition: wraps to 48 in 16 bits";
+    ASSERT_EQ(farDistance, 65584) << "precondition: beyond 16 bits";
     DictionarySpec spec;
     spec.dim = proj.dim;
     spec.divisor = proj.divisor;
@@ -304,10 +304,8 @@ TEST_F(CharEngineTest, FarTemplateDoesNotWrapIntoANearOne) {
     Engine e(WriteDictionary(spec));
     e.Set(kCharParamCandidates, 10);
     const auto r = e.Recog(writing);
-    ASSERT_EQ(r.codes.size(), 2u);
+    ASSERT_EQ(r.codes.size(), 1u);
     EXPECT_EQ(r.codes[0], 'N');
-    EXPECT_EQ(r.codes[1], 'F');
-    EXPECT_GT(r.scores[1], r.scores[0]);
 }
 
 TEST_F(CharEngineTest, LongWritingIsCutInTheCallersBuffer) {

@@ -12,7 +12,6 @@ namespace {
 constexpr int kCoarseKeep = 500;
 constexpr int kFineKeep = 100;
 constexpr uint16_t kFar = 0xFFFF;
-constexpr int32_t kFarthestKept = kFar - 1;  // heap distances saturate here, below kFar
 constexpr uint32_t kNoClass = 0xFFFFFFFFu;
 constexpr int32_t kMqdfNorm[kMaxEigen + 1] = {9600, 9800, 9900, 9900, 9900, 9900};
 
@@ -71,8 +70,7 @@ struct Search {
     const uint8_t *y;
     uint8_t which;
     void Offer(uint32_t cls, const uint8_t *tmpl) {
-        // A far template saturates; wrapped to 16 bits it would pass for a near one.
-        const int32_t d = std::min(PartDistance(y, tmpl, 0, kCoarseDims), kFarthestKept);
+        const int32_t d = PartDistance(y, tmpl, 0, kCoarseDims);
         if (d < heap[0].dist) {
             heap[0] = {cls, static_cast<uint32_t>(tmpl - st.main.header), static_cast<uint16_t>(d),
                        which, 0};
@@ -206,8 +204,7 @@ bool ClassifyTemplates(EngineState &st, const int16_t *pairs, CandidateList *out
         if (e.cls == kNoClass)
             continue;
         const uint8_t *yv = y.get() + e.which * kMaxDim;
-        const int32_t d = std::min(
-            e.dist + PartDistance(yv, st.main.header + e.tmpl, kCoarseDims, st.dim), kFarthestKept);
+        const int32_t d = e.dist + PartDistance(yv, st.main.header + e.tmpl, kCoarseDims, st.dim);
         if (d < fine[0].dist) {
             fine[0] = e;
             fine[0].dist = static_cast<uint16_t>(d);
