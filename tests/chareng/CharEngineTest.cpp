@@ -272,6 +272,42 @@ TEST_F(CharEngineTest, MqdfScoreFollowsTheRecordFormula) {
     EXPECT_EQ(r.scores[0], std::max<int64_t>(expected, 0));
 }
 
+TEST_F(CharEngineTest, TemplateAtTheSixteenBitDistanceLimitIsNeverACandidate) {
+    // Class 'F' lies 65,584 away (squared, over the coarse dimensions): past the 16-bit
+    // distances the search keeps (and 48 if it were wrapped). Class 'N' lies 12,800 away.
+    const Pairs writing = Shapes()[4];
+    const auto y = proj.Project(writing);
+    auto offset = [&y](int first, int others) {
+        std::vector<uint8_t> t = y;
+        for (size_t j = 0; j < t.size(); ++j) {
+            const int d = j == 0 ? first : others;
+            t[j] = static_cast<uint8_t>(y[j] + d <= 255 ? y[j] + d : y[j] - d);
+        }
+        return t;
+    };
+    chartrain::MqdfRecord far, near;
+    far.mean = offset(53, 45);
+    near.mean = offset(20, 20);
+    int64_t farDistance = 0;
+    for (int j = 0; j < proj.dim; ++j)
+        farDistance += (y[j] - far.mean[j]) * (y[j] - far.mean[j]);
+    ASSERT_EQ(farDistance, 65584) << "precondition: beyond 16 bits";
+    DictionarySpec spec;
+    spec.dim = proj.dim;
+    spec.divisor = proj.divisor;
+    spec.projection = proj.weights;
+    spec.codes = {'F', 'N'};
+    spec.delta[0] = 8;
+    spec.eigenCounts[0] = 0;
+    spec.groups[6].AddMqdfClass({far});
+    spec.groups[6].AddMqdfClass({near});
+    Engine e(WriteDictionary(spec));
+    e.Set(kCharParamCandidates, 10);
+    const auto r = e.Recog(writing);
+    ASSERT_EQ(r.codes.size(), 1u);
+    EXPECT_EQ(r.codes[0], 'N');
+}
+
 TEST_F(CharEngineTest, LongWritingIsCutInTheCallersBuffer) {
     Engine e(WriteDictionary(TwelveClasses(proj)));
     // 1500 points of a circle: far more than 4096 bytes.

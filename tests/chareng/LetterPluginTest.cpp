@@ -180,7 +180,9 @@ TEST_F(LetterPlugin, CallConfigurationOfTheLetterAndGestureKeys) {
     } rows[] = {
         {"capkey=hwr.local.letter", "candnum=3", 0, 3},
         {"capkey=hwr.local.letter,candnum=2", nullptr, 0, 2},
-        {"capkey=hwr.local.letter", "recogrange=number", 0, 10},
+        // The digit range holds ten classes of twelve records each: the engine's 100 nearest
+        // templates (each record also matched with the strokes reversed) cover nine of them.
+        {"capkey=hwr.local.letter", "recogrange=number", 0, 9},
         {"capkey=hwr.local.letter", "recogrange=gb", HWR_ERR_NOT_SUPPORTED, 0},
         {"capkey=hwr.local.letter,resPrefix=zh_", "recogrange=gb,candnum=5", 0, 5},
         // Only the Latin script needs sublang; English letters are not "latin" resources.

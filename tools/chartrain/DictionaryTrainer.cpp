@@ -55,20 +55,28 @@ uint64_t Fingerprint(const Samples &s) {
     return h;
 }
 
+// Loads a cached LDA of at least `dim` directions and keeps the first `dim` of them (the
+// directions come in order of their discriminant ratio, so a smaller D is a prefix).
 bool LoadLda(const std::string &path, int dim, uint64_t fingerprint, Lda *lda) {
     std::ifstream in(path, std::ios::binary);
     int32_t d = 0, f = 0;
     uint64_t n = 0;
     if (!in.read(reinterpret_cast<char *>(&d), 4) || !in.read(reinterpret_cast<char *>(&f), 4) ||
-        !in.read(reinterpret_cast<char *>(&n), 8) || d != dim || f != kLdaInputs ||
+        !in.read(reinterpret_cast<char *>(&n), 8) || d < dim || d > kMaxDim || f != kLdaInputs ||
         n != fingerprint)
         return false;
-    lda->w.resize(f, d);
-    lda->mean.resize(f);
-    lda->ratio.resize(d);
-    return in.read(reinterpret_cast<char *>(lda->w.data()), sizeof(double) * f * d) &&
-           in.read(reinterpret_cast<char *>(lda->mean.data()), sizeof(double) * f) &&
-           in.read(reinterpret_cast<char *>(lda->ratio.data()), sizeof(double) * d);
+    Lda all;
+    all.w.resize(f, d);
+    all.mean.resize(f);
+    all.ratio.resize(d);
+    if (!in.read(reinterpret_cast<char *>(all.w.data()), sizeof(double) * f * d) ||
+        !in.read(reinterpret_cast<char *>(all.mean.data()), sizeof(double) * f) ||
+        !in.read(reinterpret_cast<char *>(all.ratio.data()), sizeof(double) * d))
+        return false;
+    lda->w = all.w.leftCols(dim);
+    lda->mean = all.mean;
+    lda->ratio = all.ratio.head(dim);
+    return true;
 }
 
 void SaveLda(const std::string &path, const Lda &lda, uint64_t fingerprint) {
@@ -324,9 +332,12 @@ std::vector<uint8_t> TrainDictionary(const CharSet &set, const Samples &train, c
     const std::string ldaPath = opt.workDir.empty() ? "" : opt.workDir + "/lda.bin";
     const uint64_t fingerprint = Fingerprint(train);
     if (ldaPath.empty() || !LoadLda(ldaPath, dim, fingerprint, &lda)) {
-        lda = TrainLda(train, classes, dim, opt.ldaRidge);
+        // The solve yields every direction: the cache keeps as many as any D may use.
+        lda = TrainLda(train, classes, kMaxDim, opt.ldaRidge);
         if (!ldaPath.empty())
             SaveLda(ldaPath, lda, fingerprint);
+        lda.w.conservativeResize(Eigen::NoChange, dim);
+        lda.ratio.conservativeResize(dim);
     } else {
         std::fprintf(stderr, "lda: loaded %s\n", ldaPath.c_str());
     }
