@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "hwrtool/Args.h"
 #include "hwrtool/LabelSet.h"
+#include "hwrtool/Subcommands.h"
 #include "inksynth/InkPng.h"
 #include "inksynth/SampleMaker.h"
 
@@ -65,21 +66,6 @@ const std::vector<std::string> kWriterOptions = {"faces",        "words",      "
 std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string> &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-const std::map<std::string, hwrtool::ArgSpec> &Commands() {
-    static const std::map<std::string, hwrtool::ArgSpec> commands = {
-        {"generate", {Plus({"out", "count", "seed", "first", "png"}, kWriterOptions), {}, {}, 0}},
-        {"show", {Plus({"seed", "png", "index", "text"}, kWriterOptions), {}, {}, 0}},
-        {"sheet", {Plus({"seed", "count", "png", "first", "text"}, kWriterOptions), {}, {}, 0}},
-        {"render", {{}, {}, {}, 2}},
-        {"fill",
-         {Plus({"out", "count", "seed", "first", "lines", "width", "pen-step", "bytes"},
-               kWriterOptions),
-          {}, {}, 0}},
-        {"faces", {kFaceOptions, {}, {}, 0}},
-    };
-    return commands;
 }
 
 int UsageError(const std::string &message) {
@@ -175,6 +161,42 @@ int Prepare(hwrtool::Args &a, Setup &s) {
     return 0;
 }
 
+// Writes samples first..first+count-1 of `make` to DIR/NNNNNN.raw and lists them in
+// DIR/labels.txt, after the samples it lists already when `first` is past 0 (a set grown in
+// steps); `wrote` sees each sample once its file is written, `total` gets the size of the list.
+// The status to end with: 1 when a file cannot be read or written, else 0.
+int WriteSet(const std::string &out, uint64_t first, uint64_t count,
+             const std::function<Sample(uint64_t)> &make,
+             const std::function<void(uint64_t, const std::string &, const Sample &)> &wrote,
+             size_t *total = nullptr) {
+    ::mkdir(out.c_str(), 0777);
+    const std::string labels = hwrtool::LabelFileOf(out);
+    std::vector<hwrtool::LabelledItem> items;
+    std::string err;
+    if (first > 0 && !hwrtool::ReadLabelFile(labels, items, err)) {
+        std::fprintf(stderr, "inkgen: %s\n", err.c_str());
+        return 1;
+    }
+    for (uint64_t i = first; i < first + count; ++i) {
+        const Sample sample = make(i);
+        char name[32];
+        std::snprintf(name, sizeof name, "%06llu.raw", (unsigned long long)i);
+        if (!WriteRawStrokeFile(out + "/" + name, sample.ink)) {
+            std::fprintf(stderr, "inkgen: cannot write %s/%s\n", out.c_str(), name);
+            return 1;
+        }
+        wrote(i, name, sample);
+        items.push_back({name, sample.text});
+    }
+    if (!hwrtool::WriteLabelFile(labels, items, err)) {
+        std::fprintf(stderr, "inkgen: %s\n", err.c_str());
+        return 1;
+    }
+    if (total)
+        *total = items.size();
+    return 0;
+}
+
 int Generate(hwrtool::Args &a) {
     if (std::string m = Missing(a, "generate", {"out", "count", "seed"}); !m.empty())
         return UsageError(m);
@@ -185,39 +207,25 @@ int Generate(hwrtool::Args &a) {
     Setup s(a);
     if (int status = Prepare(a, s))
         return status;
-    ::mkdir(out.c_str(), 0777);
-    const std::string labels = hwrtool::LabelFileOf(out);
-    std::vector<hwrtool::LabelledItem> items;
-    std::string err;
-    if (first > 0 && !hwrtool::ReadLabelFile(labels, items, err)) {
-        std::fprintf(stderr, "inkgen: %s\n", err.c_str());
-        return 1;
-    }
     const SampleMaker maker = s.Maker(seed);
-    for (uint64_t i = first; i < first + count; ++i) {
-        Sample sample = maker.Make(i);
-        char name[32];
-        std::snprintf(name, sizeof name, "%06llu.raw", (unsigned long long)i);
-        if (!WriteRawStrokeFile(out + "/" + name, sample.ink)) {
-            std::fprintf(stderr, "inkgen: cannot write %s/%s\n", out.c_str(), name);
-            return 1;
-        }
-        if (i - first < png) {
-            std::string p = out + "/" + std::string(name, 6) + ".png";
-            if (!WriteInkPng(p, sample.ink, PngOptions{}, &err))
-                std::fprintf(stderr, "inkgen: %s\n", err.c_str());
-        }
-        items.push_back({name, sample.text});
-        if ((i - first + 1) % 1000 == 0)
-            std::fprintf(stderr, "inkgen: %llu of %llu\n", (unsigned long long)(i - first + 1),
-                         (unsigned long long)count);
-    }
-    if (!hwrtool::WriteLabelFile(labels, items, err)) {
-        std::fprintf(stderr, "inkgen: %s\n", err.c_str());
-        return 1;
-    }
-    std::fprintf(stderr, "inkgen: %zu samples in %s\n", items.size(), out.c_str());
-    return 0;
+    size_t total = 0;
+    const int status = WriteSet(
+        out, first, count, [&](uint64_t i) { return maker.Make(i); },
+        [&](uint64_t i, const std::string &name, const Sample &sample) {
+            if (i - first < png) {
+                std::string err;
+                if (!WriteInkPng(out + "/" + name.substr(0, 6) + ".png", sample.ink, PngOptions{},
+                                 &err))
+                    std::fprintf(stderr, "inkgen: %s\n", err.c_str());
+            }
+            if ((i - first + 1) % 1000 == 0)
+                std::fprintf(stderr, "inkgen: %llu of %llu\n", (unsigned long long)(i - first + 1),
+                             (unsigned long long)count);
+        },
+        &total);
+    if (status == 0)
+        std::fprintf(stderr, "inkgen: %zu samples in %s\n", total, out.c_str());
+    return status;
 }
 
 // Pages as full as a call may hold, one writer each: the largest writings a recogniser meets.
@@ -242,34 +250,16 @@ int Fill(hwrtool::Args &a) {
     fill.width = static_cast<float>(width);
     fill.penStep = static_cast<float>(penStep);
     fill.maxBytes = static_cast<size_t>(bytes);
-    ::mkdir(out.c_str(), 0777);
-    const std::string labels = hwrtool::LabelFileOf(out);
-    std::vector<hwrtool::LabelledItem> items;
-    std::string err;
-    if (first > 0 && !hwrtool::ReadLabelFile(labels, items, err)) {
-        std::fprintf(stderr, "inkgen: %s\n", err.c_str());
-        return 1;
-    }
     const SampleMaker maker = s.Maker(seed);
-    for (uint64_t i = first; i < first + count; ++i) {
-        Sample sample = maker.MakePage(i, fill);
-        char name[32];
-        std::snprintf(name, sizeof name, "%06llu.raw", (unsigned long long)i);
-        if (!WriteRawStrokeFile(out + "/" + name, sample.ink)) {
-            std::fprintf(stderr, "inkgen: cannot write %s/%s\n", out.c_str(), name);
-            return 1;
-        }
-        items.push_back({name, sample.text});
-        const Box b = BoundsOf(sample.ink);
-        std::printf("%s\t%s\t%zu characters, %zu bytes, %.0f x %.0f\t%s\n", name,
-                    sample.face.c_str(), sample.text.size(), ToRawStrokes(sample.ink).size() * 2,
-                    b.Width(), b.Height(), sample.style.Describe().c_str());
-    }
-    if (!hwrtool::WriteLabelFile(labels, items, err)) {
-        std::fprintf(stderr, "inkgen: %s\n", err.c_str());
-        return 1;
-    }
-    return 0;
+    return WriteSet(
+        out, first, count, [&](uint64_t i) { return maker.MakePage(i, fill); },
+        [](uint64_t, const std::string &name, const Sample &sample) {
+            const Box b = BoundsOf(sample.ink);
+            std::printf("%s\t%s\t%zu characters, %zu bytes, %.0f x %.0f\t%s\n", name.c_str(),
+                        sample.face.c_str(), sample.text.size(),
+                        ToRawStrokes(sample.ink).size() * 2, b.Width(), b.Height(),
+                        sample.style.Describe().c_str());
+        });
 }
 
 int Show(hwrtool::Args &a) {
@@ -364,24 +354,23 @@ int Faces(hwrtool::Args &a) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2)
-        return UsageError("");
-    const std::string cmd = argv[1];
-    const auto command = Commands().find(cmd);
-    if (command == Commands().end())
-        return UsageError("unknown command '" + cmd + "'");
-    hwrtool::Args a;
-    if (!a.Parse(std::vector<std::string>(argv + 2, argv + argc), command->second))
-        return UsageError(a.error().Describe());
-    if (cmd == "generate")
-        return Generate(a);
-    if (cmd == "show")
-        return Show(a);
-    if (cmd == "sheet")
-        return Sheet(a);
-    if (cmd == "fill")
-        return Fill(a);
-    if (cmd == "render")
-        return Render(a);
-    return Faces(a);
+    const std::vector<hwrtool::Subcommand> commands = {
+        {"generate",
+         {Plus({"out", "count", "seed", "first", "png"}, kWriterOptions), {}, {}, 0},
+         Generate},
+        {"show", {Plus({"seed", "png", "index", "text"}, kWriterOptions), {}, {}, 0}, Show},
+        {"sheet",
+         {Plus({"seed", "count", "png", "first", "text"}, kWriterOptions), {}, {}, 0},
+         Sheet},
+        {"render", {{}, {}, {}, 2}, Render},
+        {"fill",
+         {Plus({"out", "count", "seed", "first", "lines", "width", "pen-step", "bytes"},
+               kWriterOptions),
+          {},
+          {},
+          0},
+         Fill},
+        {"faces", {kFaceOptions, {}, {}, 0}, Faces},
+    };
+    return hwrtool::RunSubcommand("inkgen", kUsage, argc, argv, commands);
 }
