@@ -26,6 +26,7 @@
 #include "hwrbase/Text.h"
 #include "hwrbase/Utf.h"
 #include "hwrtool/Args.h"
+#include "hwrtool/Subcommands.h"
 
 namespace {
 
@@ -139,60 +140,79 @@ int Check(const std::vector<std::string> &files) {
     return status;
 }
 
+// --out, which every command but check writes; "" after refusing a line without it.
+std::string OutOf(const hwrtool::Args &a) {
+    const std::string out = a.Get("out");
+    if (out.empty())
+        Usage("--out is needed");
+    return out;
+}
+
+int NoWords(hwrtool::Args &a) {
+    const std::string out = OutOf(a);
+    if (out.empty())
+        return 2;
+    Replace(out, fwdict::WriteWordLibrary({}));
+    return 0;
+}
+
+// chinese and english: the bigram model of the word list that --`list` names (its first --top
+// words when `useTop`), with --weight's changes, written to --out. The status to end with;
+// `words` keeps the list for what the command writes next.
+int WriteBigrams(hwrtool::Args &a, const char *command, const char *list, uint16_t kind,
+                 bool useTop, std::vector<fwdict::WordCount> *words) {
+    const std::string out = OutOf(a);
+    if (out.empty())
+        return 2;
+    size_t maxBigrams = 0, top = 0;
+    if (!a.Integer<size_t>("max-bigrams", 300000, 0, fweng::kFwMaxBigrams, &maxBigrams) ||
+        !a.Integer<size_t>("top", 40000, 1, 10000000, &top))
+        return Usage(a.error().Describe());
+    const bool english = kind == fweng::kFwKindLatin;
+    if (!a.Has(list) || (english && !a.Has("wwlib")))
+        return Usage(std::string(command) + " needs --" + list + (english ? " and --wwlib" : ""));
+    *words = ReadCounts(a.Get(list), !english, useTop ? top : SIZE_MAX);
+    fwdict::BigramModel m = fwdict::WordSequenceModel(*words, kind, maxBigrams);
+    if (!ApplyWeights(a, &m.weights))
+        return 2;
+    PrintWeights(m.weights);
+    Replace(out, fwdict::WriteFwLibrary(m));
+    return 0;
+}
+
+int Chinese(hwrtool::Args &a) {
+    std::vector<fwdict::WordCount> words;
+    return WriteBigrams(a, "chinese", "jieba", fweng::kFwKindChinese, false, &words);
+}
+
+int English(hwrtool::Args &a) {
+    std::vector<fwdict::WordCount> words;
+    if (int status = WriteBigrams(a, "english", "words", fweng::kFwKindLatin, true, &words))
+        return status;
+    fwdict::WordLibraryStats stats;
+    Replace(a.Get("wwlib"), fwdict::WriteWordLibrary(words, &stats));
+    std::printf("word list: %zu words, %zu trie nodes, %zu spellings left out\n", stats.words,
+                stats.nodes, stats.skipped);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2)
-        return Usage("");
-    const std::string cmd = argv[1];
-    hwrtool::Args a;
+    // Every command accepts every option and uses those it needs.
     hwrtool::ArgSpec spec;
     spec.valued = {"jieba", "words", "out", "wwlib", "top", "max-bigrams", "weight"};
-    spec.maxPositional = cmd == "check" ? SIZE_MAX : 0;
-    if (!a.Parse(std::vector<std::string>(argv + 2, argv + argc), spec))
-        return Usage(a.error().Describe());
+    spec.maxPositional = 0;
+    hwrtool::ArgSpec files = spec;
+    files.maxPositional = SIZE_MAX;
+    const std::vector<hwrtool::Subcommand> commands = {
+        {"chinese", spec, Chinese},
+        {"english", spec, English},
+        {"nowords", spec, NoWords},
+        {"check", files, [](hwrtool::Args &a) { return Check(a.Positional()); }},
+    };
     try {
-        if (cmd == "check")
-            return Check(a.Positional());
-        const std::string out = a.Get("out");
-        if (out.empty())
-            return Usage("--out is needed");
-        if (cmd == "nowords") {
-            Replace(out, fwdict::WriteWordLibrary({}));
-            return 0;
-        }
-        size_t maxBigrams = 0, top = 0;
-        if (!a.Integer<size_t>("max-bigrams", 300000, 0, fweng::kFwMaxBigrams, &maxBigrams) ||
-            !a.Integer<size_t>("top", 40000, 1, 10000000, &top))
-            return Usage(a.error().Describe());
-        if (cmd == "chinese") {
-            if (!a.Has("jieba"))
-                return Usage("chinese needs --jieba");
-            const auto words = ReadCounts(a.Get("jieba"), true, SIZE_MAX);
-            fwdict::BigramModel m =
-                fwdict::WordSequenceModel(words, fweng::kFwKindChinese, maxBigrams);
-            if (!ApplyWeights(a, &m.weights))
-                return 2;
-            PrintWeights(m.weights);
-            Replace(out, fwdict::WriteFwLibrary(m));
-            return 0;
-        }
-        if (cmd == "english") {
-            if (!a.Has("words") || !a.Has("wwlib"))
-                return Usage("english needs --words and --wwlib");
-            const auto words = ReadCounts(a.Get("words"), false, top);
-            fwdict::BigramModel m = fwdict::WordSequenceModel(words, fweng::kFwKindLatin, maxBigrams);
-            if (!ApplyWeights(a, &m.weights))
-                return 2;
-            PrintWeights(m.weights);
-            Replace(out, fwdict::WriteFwLibrary(m));
-            fwdict::WordLibraryStats stats;
-            Replace(a.Get("wwlib"), fwdict::WriteWordLibrary(words, &stats));
-            std::printf("word list: %zu words, %zu trie nodes, %zu spellings left out\n",
-                        stats.words, stats.nodes, stats.skipped);
-            return 0;
-        }
-        return Usage("unknown command '" + cmd + "'");
+        return hwrtool::RunSubcommand("fwdict", kUsage, argc, argv, commands);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "fwdict: %s\n", e.what());
         return 1;
