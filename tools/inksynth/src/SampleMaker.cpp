@@ -194,25 +194,26 @@ bool ParseFaceMix(const std::string &list, FaceLibrary &library,
 
 Hand SampleMaker::DrawWriter(uint64_t index, Random &rng, Sample *s) const {
     s->style = WriterStyle::Draw(rng);
-    if (longLoops_ > 0) {
-        Random loops(Mix(Mix(seed_ ^ 0x6c6f6f7073ULL) ^ index));
-        if (loops.Chance(longLoops_))
-            s->style.LengthenLoops(loops);
-    }
-    if (roughShapes_ > 0) {
-        Random rough(Mix(Mix(seed_ ^ 0x726f756768ULL) ^ index));
-        if (rough.Chance(roughShapes_))
-            s->style.RoughenShapes(rough);
-    }
-    if (hurried_ > 0) {
-        Random hurry(Mix(Mix(seed_ ^ 0x6875727279ULL) ^ index));
-        if (hurry.Chance(hurried_))
-            s->style.Hurry(hurry);
-    }
-    if (coarseDigitiser_ > 0) {
-        Random grid(Mix(Mix(seed_ ^ 0x67726964ULL) ^ index));
-        if (grid.Chance(coarseDigitiser_))
-            s->style.UseCoarseDigitiser(grid);
+    // The rarer traits, each drawn from a stream of its own (the seed, a tag, the index) so that
+    // turning one on leaves every other writer of the set as it was.
+    struct Trait {
+        float SampleMaker::*chance;
+        uint64_t stream;
+        void (WriterStyle::*apply)(Random &);
+    };
+    static const Trait kTraits[] = {
+        {&SampleMaker::longLoops_, 0x6c6f6f7073ULL, &WriterStyle::LengthenLoops},
+        {&SampleMaker::roughShapes_, 0x726f756768ULL, &WriterStyle::RoughenShapes},
+        {&SampleMaker::hurried_, 0x6875727279ULL, &WriterStyle::Hurry},
+        {&SampleMaker::coarseDigitiser_, 0x67726964ULL, &WriterStyle::UseCoarseDigitiser},
+    };
+    for (const Trait &trait : kTraits) {
+        const float chance = this->*trait.chance;
+        if (chance <= 0)
+            continue;
+        Random r(Mix(Mix(seed_ ^ trait.stream) ^ index));
+        if (r.Chance(chance))
+            (s->style.*trait.apply)(r);
     }
     std::vector<Hand::Source> sources;
     for (const FaceChoice &f : faces_)
