@@ -112,8 +112,8 @@ int HwrRecogFreeStylus::InitEngine(const std::string &dataPath, const std::strin
     }
     code = qFW_SetParam(handle, qFW_PARAM_SINGLE, 0);
     if (code != 0) {
-        QV_LOG_FAIL(QV_TAG_LOCAL, kInit, " Set param [%s=%d] failed with (%d).",
-                    "qFW_PARAM_SINGLE", 0, code);
+        QV_LOG_FAIL(QV_TAG_LOCAL, kInit, " Set param [%s=%d] failed with (%d).", "qFW_PARAM_SINGLE",
+                    0, code);
         return HWR_ERR_NOT_SUPPORTED;
     }
     // English words are read by the V7 network too when the set has it; when it cannot start
@@ -166,22 +166,25 @@ int HwrRecogFreeStylus::SetParam(int32_t id, const char *name, int32_t value) {
     return HWR_ERR_NOT_SUPPORTED;
 }
 
+int HwrRecogFreeStylus::SetChosen(const qvcommon::ConfigAssistant &config, const char *key,
+                                  int32_t id, const char *name,
+                                  std::initializer_list<Choice> choices) {
+    const std::string word = config.Get(key);
+    for (const Choice &choice : choices)
+        if (word == choice.word)
+            return SetParam(id, name, choice.value);
+    return 0;
+}
+
 int HwrRecogFreeStylus::SetConfig(const qvcommon::ConfigAssistant &config) {
     QV_TRACE(QV_TAG_LOCAL, kSetConfig);
     // Exact comparisons throughout: "English" is not english, "Line" no split mode.
     if (language_ == "english") {
         if (int code = SetParam(qFW_PARAM_LANGUAGE, "qFW_PARAM_LANGUAGE", 1))
             return code;
-        const std::string mode = config.Get("wordmode");
-        const int32_t wordMode = mode == "initial"     ? 3
-                                 : mode == "capital"   ? 1
-                                 : mode == "lowercase" ? 2
-                                 : mode == "mixed"     ? 0
-                                                       : -1;
-        if (wordMode >= 0) {
-            if (int code = SetParam(qFW_PARAM_WORDMODE, "qFW_PARAM_WORDMODE", wordMode))
-                return code;
-        }
+        if (int code = SetChosen(config, "wordmode", qFW_PARAM_WORDMODE, "qFW_PARAM_WORDMODE",
+                                 {{"initial", 3}, {"capital", 1}, {"lowercase", 2}, {"mixed", 0}}))
+            return code;
         // English mode fixes the range; the words are still checked.
         uint32_t range = 0;
         if (int code = ParseRecogRange(config, range))
@@ -189,21 +192,12 @@ int HwrRecogFreeStylus::SetConfig(const qvcommon::ConfigAssistant &config) {
     } else {
         if (int code = SetParam(qFW_PARAM_LANGUAGE, "qFW_PARAM_LANGUAGE", 0))
             return code;
-        const std::string fullhalf = config.Get("fullhalf");
-        const int32_t width = fullhalf == "full" ? 0 : fullhalf == "half" ? 1 : -1;
-        if (width >= 0) {
-            if (int code = SetParam(qFW_PARAM_FULLHALF, "qFW_PARAM_FULLHALF", width))
-                return code;
-        }
-        const std::string dispcode = config.Get("dispcode");
-        const int32_t display = dispcode == "nochange"        ? 0
-                                : dispcode == "tosimplified"  ? 1
-                                : dispcode == "totraditional" ? 2
-                                                              : -1;
-        if (display >= 0) {
-            if (int code = SetParam(qFW_PARAM_DISPCODE, "qFW_PARAM_DISPCODE", display))
-                return code;
-        }
+        if (int code = SetChosen(config, "fullhalf", qFW_PARAM_FULLHALF, "qFW_PARAM_FULLHALF",
+                                 {{"full", 0}, {"half", 1}}))
+            return code;
+        if (int code = SetChosen(config, "dispcode", qFW_PARAM_DISPCODE, "qFW_PARAM_DISPCODE",
+                                 {{"nochange", 0}, {"tosimplified", 1}, {"totraditional", 2}}))
+            return code;
         uint32_t range = 0;
         if (int code = ParseRecogRange(config, range))
             return code;
@@ -218,15 +212,8 @@ int HwrRecogFreeStylus::SetConfig(const qvcommon::ConfigAssistant &config) {
     // Absent is 0, which the engine refuses: a call without candnum fails.
     if (int code = SetParam(qFW_PARAM_CANDNUM, "qFW_PARAM_CANDNUM", CandidateCount(config)))
         return code;
-    const std::string split = config.Get("splitmode");
-    const int32_t mode = split == "overlap" ? qFW_SPLIT_OVERLAP
-                         : split == "line"  ? qFW_SPLIT_LINE
-                                            : -1;
-    if (mode >= 0) {
-        if (int code = SetParam(qFW_PARAM_SPLITMODE, "qFW_PARAM_SPLITMODE", mode))
-            return code;
-    }
-    return 0;
+    return SetChosen(config, "splitmode", qFW_PARAM_SPLITMODE, "qFW_PARAM_SPLITMODE",
+                     {{"overlap", qFW_SPLIT_OVERLAP}, {"line", qFW_SPLIT_LINE}});
 }
 
 void HwrRecogFreeStylus::qFW_Result(void *context, const qFW_ResultEntry *entries, int32_t count,
@@ -263,8 +250,8 @@ int HwrRecogFreeStylus::Recog(const int16_t *strokes, uint32_t length,
     if (withNetwork)
         qFW_SetParam(Handle(), qFW_PARAM_CANDNUM, qFW_ENTRIES_PER_CALL);
     int32_t completed = 0;
-    const int code = qFW_Recognize(Handle(), strokes, static_cast<int32_t>(length / 4), 0, 0, 0,
-                                   0, &completed, 0);
+    const int code = qFW_Recognize(Handle(), strokes, static_cast<int32_t>(length / 4), 0, 0, 0, 0,
+                                   &completed, 0);
     if (withNetwork) {
         qFW_SetParam(Handle(), qFW_PARAM_CANDNUM, wanted);
         if (code == 0)

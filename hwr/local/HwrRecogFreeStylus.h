@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ class HwrRecogFreeStylus : public HwrRecogEngine {
 
     // One qFW_SetParam with the failure line; 0 or 22.
     int SetParam(int32_t id, const char *name, int32_t value);
+    // A word of the configuration and the value each word it may hold sets.
+    struct Choice {
+        const char *word;
+        int32_t value;
+    };
+    // SetParam with the value of the word `key` holds (compared exactly); 0 without setting
+    // anything when it holds none of `choices`.
+    int SetChosen(const qvcommon::ConfigAssistant &config, const char *key, int32_t id,
+                  const char *name, std::initializer_list<Choice> choices);
 
     std::vector<qvcommon::RecogCandidate> results_;  // of the current recognition
     // The engine's language, word mode, split mode and candidate count as last set (its
