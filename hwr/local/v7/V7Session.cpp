@@ -7,7 +7,6 @@
 #include "CoarseInk.h"
 #include "CollapseLabels.h"
 #include "FrameCandidates.h"
-#include "hwrbase/LittleEndian.h"
 #include "NetworkDescription.h"
 #include "SectionedResource.h"
 #include "V7EngineRecord.h"
@@ -15,6 +14,7 @@
 #include "V7WordPasses.h"
 #include "WeightTable.h"
 #include "WidthPairs.h"
+#include "hwrbase/LittleEndian.h"
 
 namespace {
 
@@ -153,6 +153,14 @@ int32_t ReadInt(const void *value) {
     int32_t v;
     std::memcpy(&v, value, sizeof v);
     return v;
+}
+
+// A choice 0..last that the main resource offers or withholds by its flag at `flags` + v: 0,
+// kWfsBadArgument outside the range, kWfsNotAllowed where the resource withholds it.
+int Offered(const unsigned char *m0, int flags, int32_t v, int32_t last) {
+    if (v < 0 || v > last)
+        return kWfsBadArgument;
+    return m0[flags + v] ? 0 : kWfsNotAllowed;
 }
 
 // Sets a word-pass value, keeping the old one when the searcher refuses the new configuration.
@@ -302,10 +310,8 @@ int iWFS_Session_SetParam(iWFS_Session *s, int id, const void *value) {
         }
         case kWfsParam3: {
             const int32_t v = ReadInt(value);
-            if (v < 0 || v > 2)
-                return kWfsBadArgument;
-            if (!m0[v7config::kParam3Flags + v])
-                return kWfsNotAllowed;
+            if (int code = Offered(m0, v7config::kParam3Flags, v, 2))
+                return code;
             s->param3 = v;
             return 0;
         }
@@ -318,10 +324,8 @@ int iWFS_Session_SetParam(iWFS_Session *s, int id, const void *value) {
         }
         case kWfsSplitMode: {
             const int32_t v = ReadInt(value);
-            if (v < 0 || v > 5)
-                return kWfsBadArgument;
-            if (!m0[v7config::kSplitModeFlags + v])
-                return kWfsNotAllowed;
+            if (int code = Offered(m0, v7config::kSplitModeFlags, v, 5))
+                return code;
             const int32_t oldMode = s->splitMode, oldMin = s->minChars, oldMax = s->maxChars;
             s->splitMode = v;
             s->minChars = 1;
