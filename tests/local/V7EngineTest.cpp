@@ -110,6 +110,17 @@ Bytes WithChecksum(Bytes b) {
     return b;
 }
 
+// A session on an engine of the test resources, both started.
+class V7Session : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(e.code, 0);
+        ASSERT_EQ(s.code, 0);
+    }
+    Engine e{MainResource(), &AdditionalResource()};
+    Session s{e.engine};
+};
+
 TEST(V7Engine, RefusesDamagedResources) {
     const Bytes &main = MainResource();
     struct Row {
@@ -191,11 +202,7 @@ TEST(V7Engine, KeyedResourcesAreUnscrambledWithoutTouchingTheImage) {
     EXPECT_EQ(s.Recognize(SyntheticLine(3, 1)), 0);
 }
 
-TEST(V7Engine, ParameterChecks) {
-    Engine e(MainResource(), &AdditionalResource());
-    ASSERT_EQ(e.code, 0);
-    Session s(e.engine);
-    ASSERT_EQ(s.code, 0);
+TEST_F(V7Session, ParameterChecks) {
     struct Row {
         int id;
         int32_t value;
@@ -239,11 +246,7 @@ TEST(V7Engine, ParameterChecks) {
     EXPECT_EQ(iWFS_Session_SetParam(s.session, kWfsAllowedWords, &ref), 0);
 }
 
-TEST(V7Engine, RecognitionCodesAndResults) {
-    Engine e(MainResource(), &AdditionalResource());
-    ASSERT_EQ(e.code, 0);
-    Session s(e.engine);
-    ASSERT_EQ(s.code, 0);
+TEST_F(V7Session, RecognitionCodesAndResults) {
     EXPECT_EQ(s.Recognize({10, 10, -1, 0, -1, -1}), kWfsBadArgument);  // 3 pairs
     EXPECT_EQ(s.Recognize({5, -3, 6, 6, -1, 0, -1, -1}), kWfsMalformedInk);
     EXPECT_EQ(s.Recognize({5, 5, 6, 6, -1, 0, 7, 7}), kWfsMalformedInk);
@@ -274,11 +277,7 @@ TEST(V7Engine, RecognitionCodesAndResults) {
 // The output function (parameter 22) sees the network's output of every segment, in reading
 // order, each frame with the writing-order stroke it starts in: three words of three letters
 // (one stroke each) written apart are three segments of strokes 0-2, 3-5 and 6-8.
-TEST(V7Engine, OutputFunctionHandsEverySegmentWithItsStrokes) {
-    Engine e(MainResource(), &AdditionalResource());
-    ASSERT_EQ(e.code, 0);
-    Session s(e.engine);
-    ASSERT_EQ(s.code, 0);
+TEST_F(V7Session, OutputFunctionHandsEverySegmentWithItsStrokes) {
     struct Seen {
         int segment, frames, classes;
         std::vector<int32_t> strokes;
@@ -354,11 +353,7 @@ std::vector<int32_t> RuledWriting(int64_t frames) {
 // (its one segment filling the network memory the session holds), one frame more is refused,
 // and so are the random stroke and the line of flat scribbles that fill a call, without the
 // network running (they would keep it busy for a minute and more).
-TEST(V7Engine, WritingOverTheFrameBudgetIsRefusedBeforeTheNetworkRuns) {
-    Engine e(MainResource(), &AdditionalResource());
-    ASSERT_EQ(e.code, 0);
-    Session s(e.engine);
-    ASSERT_EQ(s.code, 0);
+TEST_F(V7Session, WritingOverTheFrameBudgetIsRefusedBeforeTheNetworkRuns) {
     int64_t frames = -1;
     // The random network may find nothing in ruled lines (9); what matters is that the whole
     // writing ran (a network short of memory would answer 10).
@@ -389,8 +384,8 @@ TEST(V7Engine, WritingOverTheFrameBudgetIsRefusedBeforeTheNetworkRuns) {
     }
     // The densest real page measured (tests/local/ink) is within the budget, with room.
     std::ifstream file(std::string(QV_LARGE_INK_DIR) + "/fill-s4-001116.raw", std::ios::binary);
-    const std::vector<int16_t> values = hwrtool::FromRawBytes(std::string(
-        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    const std::vector<int16_t> values = hwrtool::FromRawBytes(
+        std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
     const std::vector<int32_t> page(values.begin(), values.end());
     ASSERT_EQ(s.session->ink->Prepare(page.data(), static_cast<int>(page.size() / 2), false), 0);
     EXPECT_EQ(s.session->ink->writingFrames(), 48829);
@@ -413,9 +408,8 @@ Bytes MainResourceWith(void (*change)(std::vector<float> *)) {
 // character pass at the first frame: nothing recognised. Each frame now offers its likeliest
 // label, and the writing gets its best path.
 TEST(V7Engine, NetworkUnsureOfEveryFrameStillGivesItsBestPath) {
-    const Bytes main = MainResourceWith([](std::vector<float> *w) {
-        v7res::ScaleOutputLayer(w, 0.02f);
-    });
+    const Bytes main =
+        MainResourceWith([](std::vector<float> *w) { v7res::ScaleOutputLayer(w, 0.02f); });
     Engine e(main, &AdditionalResource());
     ASSERT_EQ(e.code, 0);
     Session s(e.engine);
@@ -464,11 +458,7 @@ TEST(V7Engine, BlanksOnlyWritingAnswersItsLikeliestLetter) {
 
 // A single-character session refuses every string of more than one character; a writing the
 // network reads as several used to get nothing. It gets the likeliest letter.
-TEST(V7Engine, SingleCharacterSessionAnswersOneLetterForAWritingReadAsSeveral) {
-    Engine e(MainResource(), &AdditionalResource());
-    ASSERT_EQ(e.code, 0);
-    Session s(e.engine);
-    ASSERT_EQ(s.code, 0);
+TEST_F(V7Session, SingleCharacterSessionAnswersOneLetterForAWritingReadAsSeveral) {
     const std::vector<int32_t> ink = SyntheticLine(6, 4, 3);
     ASSERT_EQ(s.Recognize(ink), 0);
     for (const std::u16string &r : s.results)
@@ -490,9 +480,10 @@ TEST(V7Weights, OutputScaleKeepsEveryFramesBestLabelAndBringsTheOthersCloser) {
     v7res::ScaleOutputLayer(&scaled, 0.6f);
     for (int i = 0, at = 0; i < v7::kWeightTableSize; at += v7::kWeightTable[i].count, ++i)
         if (!v7::IsWeightsEntry(v7::kWeightTable[i]) ||
-            !std::strstr(v7::kWeightTable[i].name, "_to_output"))
+            !std::strstr(v7::kWeightTable[i].name, "_to_output")) {
             EXPECT_EQ(std::memcmp(&plain[at], &scaled[at], v7::kWeightTable[i].count * 4), 0)
                 << v7::kWeightTable[i].name;
+        }
     struct Free {
         void operator()(v7::Network *n) const { v7::FreeNetwork(n); }
     };
@@ -514,7 +505,8 @@ TEST(V7Weights, OutputScaleKeepsEveryFramesBestLabelAndBringsTheOthersCloser) {
         ASSERT_EQ(std::max_element(fb, fb + v7::kOutputSize) - fb, best) << "frame " << t;
         EXPECT_LT(fb[best], fa[best]) << "frame " << t;
         for (int k = 0; k < v7::kOutputSize; ++k)
-            if (k != best)
+            if (k != best) {
                 EXPECT_GT(fb[k] / fb[best], fa[k] / fa[best]) << "frame " << t << " label " << k;
+            }
     }
 }
