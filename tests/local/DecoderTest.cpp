@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -417,6 +418,24 @@ LatticeSearchConfig WordPass(StringSource *src, const WordModel *model) {
     return c;
 }
 
+// The word pass over `in`, every character offered at cost 800, with `adjust`'s changes to
+// the configuration: the best path's text with spaces ("" when no path covers the string) and
+// its score in *score.
+std::u16string ReadString(const std::u16string &in, const WordModel *model,
+                          const std::function<void(LatticeSearchConfig &)> &adjust,
+                          uint32_t *score = nullptr) {
+    StringSource src{in, std::vector<uint16_t>(in.size(), 800)};
+    LatticeSearchConfig c = WordPass(&src, model);
+    adjust(c);
+    Searcher s(c);
+    if (!s.search) {
+        ADD_FAILURE() << "no searcher for " << std::string(in.begin(), in.end());
+        return u"";
+    }
+    const int n = s.search->Run(static_cast<int>(in.size()), 0);
+    return n > 0 ? s.Text(0, true, score) : u"";
+}
+
 TEST(LatticeSearch, WordPassSplitsIntoWordsOfTheModel) {
     SmallModel m({"cat", "car", "cart", "a", "at"}, {10, 20, 30, 5, 40});
     StringSource src{u"catcar", std::vector<uint16_t>(6, 1000)};
@@ -483,16 +502,11 @@ TEST(LatticeSearch, UnknownWordsGiveAPathWhereTheWordListHasNone) {
     };
     for (const Row &r : rows) {
         const std::u16string in = r.input;
-        StringSource src{in, std::vector<uint16_t>(in.size(), 800)};
-        for (bool open : {false, true}) {
-            LatticeSearchConfig c = WordPass(&src, &m.model);
-            c.openVocabulary = open;
-            Searcher s(c);
-            ASSERT_TRUE(s.search);
-            const int n = s.search->Run(static_cast<int>(in.size()), 0);
-            EXPECT_EQ(n > 0 ? s.Text(0, true) : u"", open ? r.open : r.strict)
+        for (bool open : {false, true})
+            EXPECT_EQ(
+                ReadString(in, &m.model, [&](LatticeSearchConfig &c) { c.openVocabulary = open; }),
+                open ? r.open : r.strict)
                 << std::string(in.begin(), in.end()) << (open ? " open" : " strict");
-        }
     }
     // The session's limits still hold.
     StringSource src{u"cxt", std::vector<uint16_t>(3, 800)};
@@ -523,21 +537,23 @@ TEST(LatticeSearch, UnknownWordRunsOnInsteadOfCuttingAStringIntoLetters) {
     };
     for (const Row &r : rows) {
         const std::u16string in = r.input;
-        StringSource src{in, std::vector<uint16_t>(in.size(), 800)};
         for (bool unknown : {false, true}) {
-            LatticeSearchConfig c = WordPass(&src, &m.model);
-            if (unknown) {
-                c.unknownWordCost = 20;
-                c.unknownCharCost = 10;
-            }
-            Searcher s(c);
-            ASSERT_TRUE(s.search);
             uint32_t score = 0;
-            ASSERT_GT(s.search->Run(static_cast<int>(in.size()), 0), 0);
-            EXPECT_EQ(s.Text(0, true, &score), unknown ? r.unknown : r.letters)
+            const std::u16string text = ReadString(
+                in, &m.model,
+                [&](LatticeSearchConfig &c) {
+                    if (unknown) {
+                        c.unknownWordCost = 20;
+                        c.unknownCharCost = 10;
+                    }
+                },
+                &score);
+            ASSERT_FALSE(text.empty()) << std::string(in.begin(), in.end()) << " has no path";
+            EXPECT_EQ(text, unknown ? r.unknown : r.letters)
                 << std::string(in.begin(), in.end()) << (unknown ? " unknown" : " letters");
-            if (unknown && r.unknown == u"cxrtex")  // 800 + 100 * (200 + 20 + 6 * 10)
+            if (unknown && r.unknown == u"cxrtex") {  // 800 + 100 * (200 + 20 + 6 * 10)
                 EXPECT_EQ(score, 800u + 100u * 280u);
+            }
         }
     }
 }
