@@ -23,6 +23,33 @@ constexpr uint32_t kDefaultRange = 0x1F | 0x7F00;
 // English mode: digits and both cases.
 constexpr uint32_t kEnglishRange = 0x7;
 
+// The whole-number parameters that take any value of a range: the mode they belong to (another
+// mode refuses them) and whether the character engine reads them.
+enum class ParamMode { kAny, kChinese, kEnglish };
+struct RangedParam {
+    int32_t id;
+    int32_t lo, hi;
+    int32_t FwParams::*field;
+    ParamMode mode;
+    bool engineReads;
+};
+constexpr RangedParam kRangedParams[] = {
+    {qFW_PARAM_OPENSLANT, 0, 1, &FwParams::openSlant, ParamMode::kAny, true},
+    {qFW_PARAM_CANDNUM, 1, 10, &FwParams::candidates, ParamMode::kAny, false},
+    {qFW_PARAM_DISPCODE, 0, 2, &FwParams::display, ParamMode::kChinese, true},
+    {qFW_PARAM_FULLHALF, 0, 1, &FwParams::width, ParamMode::kChinese, true},
+    {qFW_PARAM_SINGLE, 0, 1, &FwParams::single, ParamMode::kAny, false},
+    {qFW_PARAM_WORDMODE, 0, 3, &FwParams::wordMode, ParamMode::kEnglish, false},
+    {qFW_PARAM_REALTIME, 0, 1, &FwParams::realtime, ParamMode::kAny, false},
+};
+
+const RangedParam *RangedParamOf(int32_t id) {
+    for (const RangedParam &r : kRangedParams)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
 qFW_Session *Started(qFW_Handle h) {
     return h != nullptr && h->magic == kSessionMagic ? h : nullptr;
 }
@@ -124,70 +151,45 @@ int qFW_SetParam(qFW_Handle handle, int32_t id, intptr_t value) {
     const bool english = p.language == 1;
     auto within = [value](intptr_t lo, intptr_t hi) { return value >= lo && value <= hi; };
     const int32_t v = static_cast<int32_t>(value);
-    switch (id) {
-        case qFW_PARAM_OPENSLANT:
-            if (!within(0, 1))
-                return qFW_ERR_ARGUMENT;
-            p.openSlant = v;
-            break;
-        case qFW_PARAM_CANDNUM:
-            if (!within(1, 10))
-                return qFW_ERR_ARGUMENT;
-            p.candidates = v;
-            return qFW_OK;
-        case qFW_PARAM_UNUSED2:
-            return qFW_OK;
-        case qFW_PARAM_RECORANG:
-            if (english)
-                return qFW_ERR_ARGUMENT;
-            p.range = static_cast<uint32_t>(value);
-            break;
-        case qFW_PARAM_DISPCODE:
-            if (english || !within(0, 2))
-                return qFW_ERR_ARGUMENT;
-            p.display = v;
-            break;
-        case qFW_PARAM_FULLHALF:
-            if (english || !within(0, 1))
-                return qFW_ERR_ARGUMENT;
-            p.width = v;
-            break;
-        case qFW_PARAM_SINGLE:
-            if (!within(0, 1))
-                return qFW_ERR_ARGUMENT;
-            p.single = v;
-            return qFW_OK;
-        case qFW_PARAM_LANGUAGE:
-            if (!within(0, 1) || (v == 1 && !s->hasWords))
-                return qFW_ERR_ARGUMENT;
-            p.language = v;
-            if (v == 0)
-                p.range = s->defaultRange;
-            break;
-        case qFW_PARAM_WORDMODE:
-            if (!english || !within(0, 3))
-                return qFW_ERR_ARGUMENT;
-            p.wordMode = v;
-            return qFW_OK;
-        case qFW_PARAM_REALTIME:
-            if (!within(0, 1))
-                return qFW_ERR_ARGUMENT;
-            p.realtime = v;
-            return qFW_OK;
-        case qFW_PARAM_SPLITMODE:
-            if ((v != qFW_SPLIT_LINE && v != qFW_SPLIT_OVERLAP) || value != v ||
-                (qFW_SPLIT_MODES & (1u << v)) == 0)
-                return qFW_ERR_ARGUMENT;
-            p.split = v;
-            return qFW_OK;
-        case qFW_PARAM_CODELIST:
-            if (value == 0)
-                return qFW_ERR_ARGUMENT;
-            p.codeList = reinterpret_cast<const uint16_t *>(value);
-            ++s->codeListVersion;
-            break;
-        default:
+    if (const RangedParam *r = RangedParamOf(id)) {
+        const bool otherMode = (r->mode == ParamMode::kChinese && english) ||
+                               (r->mode == ParamMode::kEnglish && !english);
+        if (otherMode || !within(r->lo, r->hi))
             return qFW_ERR_ARGUMENT;
+        p.*r->field = v;
+        if (!r->engineReads)
+            return qFW_OK;
+    } else {
+        switch (id) {
+            case qFW_PARAM_UNUSED2:
+                return qFW_OK;
+            case qFW_PARAM_RECORANG:
+                if (english)
+                    return qFW_ERR_ARGUMENT;
+                p.range = static_cast<uint32_t>(value);
+                break;
+            case qFW_PARAM_LANGUAGE:
+                if (!within(0, 1) || (v == 1 && !s->hasWords))
+                    return qFW_ERR_ARGUMENT;
+                p.language = v;
+                if (v == 0)
+                    p.range = s->defaultRange;
+                break;
+            case qFW_PARAM_SPLITMODE:
+                if ((v != qFW_SPLIT_LINE && v != qFW_SPLIT_OVERLAP) || value != v ||
+                    (qFW_SPLIT_MODES & (1u << v)) == 0)
+                    return qFW_ERR_ARGUMENT;
+                p.split = v;
+                return qFW_OK;
+            case qFW_PARAM_CODELIST:
+                if (value == 0)
+                    return qFW_ERR_ARGUMENT;
+                p.codeList = reinterpret_cast<const uint16_t *>(value);
+                ++s->codeListVersion;
+                break;
+            default:
+                return qFW_ERR_ARGUMENT;
+        }
     }
     // A parameter the character engine reads: kept answers count for the values they were given
     // under (the recogniser sets every parameter on every call, and a real-time writing must not
