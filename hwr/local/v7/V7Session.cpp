@@ -155,6 +155,17 @@ int32_t ReadInt(const void *value) {
     return v;
 }
 
+// A searcher of `c` placed at *at in the session's memory, *at moved past the room it takes;
+// nullptr for a beam of 0 or a configuration the searcher refuses.
+v7::LatticeSearch *PlaceSearch(const v7::LatticeSearchConfig &c, unsigned char **at) {
+    v7::LatticeSearch *search =
+        c.beam ? v7::LatticeSearch::Create(
+                     *at, v7::LatticeSearch::MemorySize(c.capacity, c.beam, c.maxLength), c)
+               : nullptr;
+    *at += SearchBytes(c.beam, c.maxLength);
+    return search;
+}
+
 // A choice 0..last that the main resource offers or withholds by its flag at `flags` + v: 0,
 // kWfsBadArgument outside the range, kWfsNotAllowed where the resource withholds it.
 int Offered(const unsigned char *m0, int flags, int32_t v, int32_t last) {
@@ -229,14 +240,8 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
     c.sourceContext = s;
     c.maxSpan = m0[v7config::kCharSpan];
     c.costWeight = Word32(m0, v7config::kCharCostWeight);
-    const size_t charBytes = SearchBytes(c.beam, kCharPathLength);
-    s->charSearch = c.beam
-                        ? v7::LatticeSearch::Create(
-                              at, v7::LatticeSearch::MemorySize(c.capacity, c.beam, c.maxLength), c)
-                        : nullptr;
-    if (!s->charSearch)
+    if (!(s->charSearch = PlaceSearch(c, &at)))
         return fail();
-    at += charBytes;
 
     v7::LatticeSearchConfig &w = s->wordConfig;
     w.capacity = kSearchCapacity;
@@ -261,20 +266,12 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
     }
     w.minChars = static_cast<uint32_t>(s->minChars);
     w.maxChars = static_cast<uint32_t>(s->maxChars);
-    s->wordSearch = w.beam
-                        ? v7::LatticeSearch::Create(
-                              at, v7::LatticeSearch::MemorySize(w.capacity, w.beam, w.maxLength), w)
-                        : nullptr;
-    if (!s->wordSearch)
+    if (!(s->wordSearch = PlaceSearch(w, &at)))
         return fail();
-    at += SearchBytes(w.beam, kMaxResultChars);
     v7::LatticeSearchConfig w2 = w;
     w2.sourceContext = &s->wordInput[1];
-    s->wordSearch2 = v7::LatticeSearch::Create(
-        at, v7::LatticeSearch::MemorySize(w2.capacity, w2.beam, w2.maxLength), w2);
-    if (!s->wordSearch2)
+    if (!(s->wordSearch2 = PlaceSearch(w2, &at)))
         return fail();
-    at += SearchBytes(w.beam, kMaxResultChars);
     s->wordPasses = reinterpret_cast<WordPassMemo *>(at);
     at += Align8(sizeof(WordPassMemo) * c.beam);
     s->pathWordPass = reinterpret_cast<int32_t *>(at);
