@@ -114,10 +114,15 @@ std::vector<std::string> FaceLibrary::KnownNames() const {
 const StrokeFace *FaceLibrary::LoadOutline(const std::string &name, const std::string &path,
                                            bool capitalsOnly, std::string *error) {
     auto face = LoadOutlineFace(path, kOutlinePixels, error);
+    if (face)
+        face->capitalsOnly = capitalsOnly;
+    return Keep(std::move(face), name);
+}
+
+const StrokeFace *FaceLibrary::Keep(std::optional<StrokeFace> face, const std::string &name) {
     if (!face)
         return nullptr;
     face->name = name;
-    face->capitalsOnly = capitalsOnly;
     faces_.push_back(std::make_unique<StrokeFace>(std::move(*face)));
     return faces_.back().get();
 }
@@ -130,26 +135,16 @@ const StrokeFace *FaceLibrary::Get(const std::string &name, std::string *error) 
         if (name != src.name)
             continue;
         auto face = LoadHersheyFace(hersheyDir_ + "/" + src.file, error);
-        if (!face)
-            return nullptr;
-        face->name = name;
-        face->joined = src.joined;
-        faces_.push_back(std::make_unique<StrokeFace>(std::move(*face)));
-        return faces_.back().get();
+        if (face)
+            face->joined = src.joined;
+        return Keep(std::move(face), name);
     }
     for (const FaceSource &src : kOutlineFaces)
         if (name == src.name)
             return LoadOutline(name, fontsDir_ + "/" + src.file, src.capitalsOnly, error);
-    for (const FaceSource &src : kSvgFaces) {
-        if (name != src.name)
-            continue;
-        auto face = LoadSvgFace(svgFontsDir_ + "/" + src.file, error);
-        if (!face)
-            return nullptr;
-        face->name = name;
-        faces_.push_back(std::make_unique<StrokeFace>(std::move(*face)));
-        return faces_.back().get();
-    }
+    for (const FaceSource &src : kSvgFaces)
+        if (name == src.name)
+            return Keep(LoadSvgFace(svgFontsDir_ + "/" + src.file, error), name);
     for (const HandFont &f : HandFonts())
         if (name == f.name)
             return LoadOutline(name, handFontsDir_ + "/" + name + ".woff", f.capitalsOnly, error);

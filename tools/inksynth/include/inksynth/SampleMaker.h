@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ class FaceLibrary {
     std::vector<HandFont> HandFonts() const;
     const StrokeFace *LoadOutline(const std::string &name, const std::string &path,
                                   bool capitalsOnly, std::string *error);
+    // A face that loaded, kept under `name` for the library's life; nullptr for one that did not.
+    const StrokeFace *Keep(std::optional<StrokeFace> face, const std::string &name);
     std::string hersheyDir_, handFontsDir_, fontsDir_, svgFontsDir_;
     std::vector<std::unique_ptr<StrokeFace>> faces_;
 };
