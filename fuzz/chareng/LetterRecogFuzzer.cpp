@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<int16_t> strokes =
         fuzzlocal::StrokeValues(data, size, mode & 0x80 ? 0xFFFF : 0xFFF);
     if (mode & 0x40)
-        strokes.insert(strokes.end(),
-                       {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
+        fuzzlocal::CloseWriting(&strokes);
     const size_t callIndex = (mode >> 2) % (sizeof kCalls / sizeof kCalls[0]);
     const qvcommon::ConfigAssistant call = fuzzlocal::Parse(kCalls[callIndex]);
     // Eight slanted passes over the 3,849 Chinese classes are too slow for a fuzzer: the

@@ -59,14 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const size_t half = (strokes.size() / 2) & ~size_t{1};
         strokes.insert(strokes.begin() + half, {HWR_MARK_X, HWR_STROKE_END_Y});
         plugin->Recog(session, call, strokes.data(), half + 2);
-        strokes.insert(strokes.end(),
-                       {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
+        fuzzlocal::CloseWriting(&strokes);
         plugin->Recog(session, call, strokes.data() + half + 2, strokes.size() - half - 2);
         return 0;
     }
     if (mode & 0x80)
-        strokes.insert(strokes.end(),
-                       {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
+        fuzzlocal::CloseWriting(&strokes);
     plugin->Recog(session, call, strokes.data(), strokes.size());
     return 0;
 }

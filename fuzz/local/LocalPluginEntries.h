@@ -62,6 +62,11 @@ inline std::vector<int16_t> StrokeValues(const uint8_t *data, size_t size, uint1
     return values;
 }
 
+// Ends the last stroke and the writing, as a finished writing arrives.
+inline void CloseWriting(std::vector<int16_t> *strokes) {
+    strokes->insert(strokes->end(), {HWR_MARK_X, HWR_STROKE_END_Y, HWR_MARK_X, HWR_WRITING_END_Y});
+}
+
 template <typename F>
 F Lookup(void *lib, const char *name, const char *who) {
     void *f = dlsym(lib, name);
