@@ -104,8 +104,8 @@ void ExpectFirstStrokes(const Answer &a, int strokes) {
 TEST_F(FreeStylusWords, NetworkReadsWordsTheLatticeMisreads) {
     const struct {
         const char *word;
-        const char *lattice;  // the lattice's reading without the network
-    } rows[] = {{"accept", "mad"}, {"coasts", "coma"}, {"minute", "Muir"}};
+        const char *lattice;  // what the lattice alone reads (by the shipped letter.dic)
+    } rows[] = {{"accept", "must"}, {"coasts", "coma"}, {"minute", "rum"}};
     Init(false);
     for (const auto &r : rows) {
         const Answer alone = Recognise("capkey=hwr.local.freestylus", Word(r.word), "candnum=5");
