@@ -241,18 +241,27 @@ TEST(SampleMakerTest, ASampleDependsOnlyOnSeedAndIndex) {
     EXPECT_FALSE(late.ink.strokes.empty());
 }
 
-TEST(SampleMakerTest, WriterOptionsLeaveOtherSamplesAsTheyWereAndChangeOnlyTheirOwnHabits) {
-    std::string err;
-    auto face = ParseHersheyFace(TinyFace(), &err);
-    ASSERT_TRUE(face) << err;
-    TextSampler words = TextSampler::FromWords({"Hux", "Hix"}, {1, 1}, 0.6f);
-    SampleMaker plain({{&*face, 1}}, nullptr, words, TextMix{}, 7);
-    SampleMaker off({{&*face, 1}}, nullptr, words, TextMix{}, 7);
+// Makers of one seed over the tiny face, so that two of them differ only by the writer options
+// a test turns on.
+class SampleMakerOptions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string err;
+        face_ = ParseHersheyFace(TinyFace(), &err);
+        ASSERT_TRUE(face_) << err;
+    }
+    SampleMaker Maker() const { return SampleMaker({{&*face_, 1}}, nullptr, words_, TextMix{}, 7); }
+
+  private:
+    std::optional<StrokeFace> face_;
+    TextSampler words_ = TextSampler::FromWords({"Hux", "Hix"}, {1, 1}, 0.6f);
+};
+
+TEST_F(SampleMakerOptions, LeaveOtherSamplesAsTheyWereAndChangeOnlyTheirOwnHabits) {
+    SampleMaker plain = Maker(), off = Maker(), loops = Maker(), rough = Maker();
     off.SetLongLoops(0);
     off.SetRoughShapes(0);
-    SampleMaker loops({{&*face, 1}}, nullptr, words, TextMix{}, 7);
     loops.SetLongLoops(1);
-    SampleMaker rough({{&*face, 1}}, nullptr, words, TextMix{}, 7);
     rough.SetRoughShapes(1);
     for (uint64_t i = 0; i < 5; ++i) {
         Sample a = plain.Make(i), b = off.Make(i), c = loops.Make(i), d = rough.Make(i);
@@ -275,18 +284,11 @@ TEST(SampleMakerTest, WriterOptionsLeaveOtherSamplesAsTheyWereAndChangeOnlyTheir
     }
 }
 
-TEST(SampleMakerTest, HurriedAndCoarseDigitiserWritersChangeOnlyTheirOwnSamples) {
-    std::string err;
-    auto face = ParseHersheyFace(TinyFace(), &err);
-    ASSERT_TRUE(face) << err;
-    TextSampler words = TextSampler::FromWords({"Hux", "Hix"}, {1, 1}, 0.6f);
-    SampleMaker plain({{&*face, 1}}, nullptr, words, TextMix{}, 7);
-    SampleMaker off({{&*face, 1}}, nullptr, words, TextMix{}, 7);
+TEST_F(SampleMakerOptions, HurriedAndCoarseDigitiserWritersChangeOnlyTheirOwnSamples) {
+    SampleMaker plain = Maker(), off = Maker(), hurried = Maker(), coarse = Maker();
     off.SetHurried(0);
     off.SetCoarseDigitiser(0);
-    SampleMaker hurried({{&*face, 1}}, nullptr, words, TextMix{}, 7);
     hurried.SetHurried(1);
-    SampleMaker coarse({{&*face, 1}}, nullptr, words, TextMix{}, 7);
     coarse.SetCoarseDigitiser(1);
     for (uint64_t i = 0; i < 5; ++i) {
         Sample a = plain.Make(i), b = off.Make(i), c = hurried.Make(i), d = coarse.Make(i);
