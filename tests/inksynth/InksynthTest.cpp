@@ -259,12 +259,18 @@ class SampleMakerOptions : public ::testing::Test {
 
 TEST_F(SampleMakerOptions, LeaveOtherSamplesAsTheyWereAndChangeOnlyTheirOwnHabits) {
     SampleMaker plain = Maker(), off = Maker(), loops = Maker(), rough = Maker();
+    SampleMaker hurried = Maker(), coarse = Maker();
     off.SetLongLoops(0);
     off.SetRoughShapes(0);
+    off.SetHurried(0);
+    off.SetCoarseDigitiser(0);
     loops.SetLongLoops(1);
     rough.SetRoughShapes(1);
+    hurried.SetHurried(1);
+    coarse.SetCoarseDigitiser(1);
     for (uint64_t i = 0; i < 5; ++i) {
         Sample a = plain.Make(i), b = off.Make(i), c = loops.Make(i), d = rough.Make(i);
+        Sample h = hurried.Make(i), k = coarse.Make(i);
         // Data sets made before the options existed are made again byte for byte.
         EXPECT_EQ(ToRawStrokes(a.ink), ToRawStrokes(b.ink));
         // The same writer, only with long loops or rough letters (a rough hand draws more
@@ -281,32 +287,21 @@ TEST_F(SampleMakerOptions, LeaveOtherSamplesAsTheyWereAndChangeOnlyTheirOwnHabit
         EXPECT_GE(d.style.shapeVariation, 0.9f);
         EXPECT_GE(d.style.mixFaces, 0.25f);
         EXPECT_NE(ToRawStrokes(a.ink), ToRawStrokes(d.ink));
-    }
-}
-
-TEST_F(SampleMakerOptions, HurriedAndCoarseDigitiserWritersChangeOnlyTheirOwnSamples) {
-    SampleMaker plain = Maker(), off = Maker(), hurried = Maker(), coarse = Maker();
-    off.SetHurried(0);
-    off.SetCoarseDigitiser(0);
-    hurried.SetHurried(1);
-    coarse.SetCoarseDigitiser(1);
-    for (uint64_t i = 0; i < 5; ++i) {
-        Sample a = plain.Make(i), b = off.Make(i), c = hurried.Make(i), d = coarse.Make(i);
-        EXPECT_EQ(ToRawStrokes(a.ink), ToRawStrokes(b.ink));
-        EXPECT_EQ(a.text, c.text);
-        EXPECT_EQ(a.text, d.text);
-        EXPECT_EQ(a.style.xHeight, c.style.xHeight);
-        EXPECT_GT(c.style.penStep, a.style.penStep);
-        EXPECT_GT(c.style.hooks, 0.0f);
-        EXPECT_EQ(c.style.staircase, 0.0f);
-        EXPECT_EQ(d.style.hooks, 0.0f);
-        EXPECT_GE(d.style.staircase, d.style.xHeight / 16 - 1e-4f);
-        EXPECT_LE(d.style.staircase, std::max(1.0f, d.style.xHeight / 6) + 1e-4f);
+        // A hurried writer and a coarse tablet write the same text in the same size.
+        EXPECT_EQ(a.text, h.text);
+        EXPECT_EQ(a.text, k.text);
+        EXPECT_EQ(a.style.xHeight, h.style.xHeight);
+        EXPECT_GT(h.style.penStep, a.style.penStep);
+        EXPECT_GT(h.style.hooks, 0.0f);
+        EXPECT_EQ(h.style.staircase, 0.0f);
+        EXPECT_EQ(k.style.hooks, 0.0f);
+        EXPECT_GE(k.style.staircase, k.style.xHeight / 16 - 1e-4f);
+        EXPECT_LE(k.style.staircase, std::max(1.0f, k.style.xHeight / 6) + 1e-4f);
         // A coarse tablet's pen moves along one axis at a time.
-        const hwrtool::Ink ink = ToInk(d.ink);
+        const hwrtool::Ink ink = ToInk(k.ink);
         for (const auto &stroke : ink.strokes)
-            for (size_t k = 1; k < stroke.size(); ++k)
-                EXPECT_TRUE(stroke[k].x == stroke[k - 1].x || stroke[k].y == stroke[k - 1].y) << i;
+            for (size_t j = 1; j < stroke.size(); ++j)
+                EXPECT_TRUE(stroke[j].x == stroke[j - 1].x || stroke[j].y == stroke[j - 1].y) << i;
     }
 }
 
