@@ -73,6 +73,13 @@ void RemoveConnection(Display *display) {
     g_connections.erase(display);
 }
 
+// True when the other end of the connection has closed it (whatever it sent before is still
+// to be read).
+bool ServerHungUp(int connection) {
+    pollfd fd = {connection, POLLRDHUP, 0};
+    return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
 unsigned int ModifierMask(UINT modifiers) {
     unsigned int mask = 0;
     if (modifiers & MOD_ALT)
@@ -312,7 +319,7 @@ void X11HotKeys::ReadLoop() {
         connection = ConnectionNumber(m_display);
     }
     for (;;) {
-        pollfd fds[2] = {{connection, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        pollfd fds[2] = {{connection, POLLIN | POLLRDHUP, 0}, {m_wake, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno != EINTR)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -327,7 +334,7 @@ void X11HotKeys::ReadLoop() {
             return;
         // The server is gone (and our grabs with it). We stop before Xlib meets the loss, which
         // it handles only for a process that exits then (see OnIOError).
-        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL | POLLRDHUP))
             m_lost = true;
         else
             HandleEvents();
@@ -341,7 +348,15 @@ void X11HotKeys::ReadLoop() {
 
 void X11HotKeys::HandleEvents() {
     const unsigned int relevant = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
-    while (!m_lost && XPending(m_display) > 0) {
+    while (!m_lost) {
+        // The server may go while we read what it sent last: look before each read, so that
+        // Xlib does not meet the closed connection itself.
+        if (ServerHungUp(ConnectionNumber(m_display))) {
+            m_lost = true;
+            break;
+        }
+        if (XPending(m_display) <= 0)
+            break;
         XEvent event;
         XNextEvent(m_display, &event);
         if (event.type != KeyPress)
