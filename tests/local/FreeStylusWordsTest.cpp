@@ -102,23 +102,21 @@ void ExpectFirstStrokes(const Answer &a, int strokes) {
 // with the network the set reads them, including "accept", whose best reading by the network's
 // own decoder is "dccept": the merged ranking recovers it from the word list.
 TEST_F(FreeStylusWords, NetworkReadsWordsTheLatticeMisreads) {
-    const struct {
-        const char *word;
-        const char *lattice;  // what the lattice alone reads (by the shipped letter.dic)
-    } rows[] = {{"accept", "must"}, {"coasts", "coma"}, {"minute", "rum"}};
+    // What the lattice reads instead ("must", "coma", "rum", ...) moves with every letter.dic.
+    const char *const words[] = {"accept", "coasts", "minute"};
     Init(false);
-    for (const auto &r : rows) {
-        const Answer alone = Recognise("capkey=hwr.local.freestylus", Word(r.word), "candnum=5");
-        ASSERT_FALSE(alone.texts.empty()) << r.word;
-        EXPECT_EQ(alone.texts[0], r.lattice) << r.word;
+    for (const char *word : words) {
+        const Answer alone = Recognise("capkey=hwr.local.freestylus", Word(word), "candnum=5");
+        ASSERT_FALSE(alone.texts.empty()) << word;
+        EXPECT_NE(alone.texts[0], word);
     }
     vra_hwr_release();
     Init(true);
-    for (const auto &r : rows) {
-        const std::vector<int16_t> ink = Word(r.word);
+    for (const char *word : words) {
+        const std::vector<int16_t> ink = Word(word);
         const Answer both = Recognise("capkey=hwr.local.freestylus", ink, "candnum=5");
-        ASSERT_FALSE(both.texts.empty()) << r.word;
-        EXPECT_EQ(both.texts[0], r.word);
+        ASSERT_FALSE(both.texts.empty()) << word;
+        EXPECT_EQ(both.texts[0], word);
         EXPECT_LE(both.texts.size(), 5u);
         ExpectFirstStrokes(both, StrokesOf(ink));
     }
