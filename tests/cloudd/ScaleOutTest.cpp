@@ -130,7 +130,9 @@ TEST(ScaleOut, TwoInstancesBehindHaproxyLoseNothingWhenOneIsKilled) {
                              ",appkey=" + cloudd_test::kAppKey + ",devkey=" + cloudd_test::kDevKey +
                              ",maxsessions=64,loglevel=1");
     ASSERT_EQ(vra_hwr_init(nullptr), 0);
-    std::atomic<int> done{0}, wrong{0}, confirmed{0}, cutConfirmations{0};
+    // cutBeforeConfirmation: requests whose answer the kill cut and that would have been
+    // confirmed; no confirmation follows them.
+    std::atomic<int> done{0}, wrong{0}, confirmed{0}, cutConfirmations{0}, cutBeforeConfirmation{0};
     std::atomic<bool> killed{false};
     std::mutex mutex;
     std::vector<std::string> failures, cut;
@@ -150,6 +152,8 @@ TEST(ScaleOut, TwoInstancesBehindHaproxyLoseNothingWhenOneIsKilled) {
                 if (code == HWR_ERR_CONNECT && killed) {
                     // A kill that comes while its instance sends an answer cuts that answer; the
                     // balancer cannot send it again. One such request a client at the most.
+                    if (i % 4 == 0)
+                        ++cutBeforeConfirmation;
                     std::lock_guard<std::mutex> lock(mutex);
                     cut.push_back("client " + std::to_string(c) + " request " + std::to_string(i));
                 } else if (code != 0) {
@@ -198,7 +202,7 @@ TEST(ScaleOut, TwoInstancesBehindHaproxyLoseNothingWhenOneIsKilled) {
                                   << proxy.Output();
     EXPECT_LE(cut.size(), static_cast<size_t>(kClients))
         << "more cut answers than requests in flight at the kill";
-    EXPECT_EQ(confirmed + cutConfirmations, kClients * kEach / 4);
+    EXPECT_EQ(confirmed + cutConfirmations + cutBeforeConfirmation, kClients * kEach / 4);
     // Every confirmation is kept once.
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
