@@ -50,12 +50,16 @@ bool FreeStylusNetPass::Start(const std::string &dataPath, const std::string &re
     uint8_t flags[36] = {};
     flags[3] = 1;  // letters of both cases: the network reads nothing else
     const int32_t line = 1;
+    // The lattice and the network's own readings are fused here with weights tuned on the
+    // word pass's results alone.
+    const int32_t noLexicon = 0;
     if (iWFS_Session_SetParam(session_, kWfsResultFunction, &result) != 0 ||
         iWFS_Session_SetParam(session_, kWfsResultContext, &self) != 0 ||
         iWFS_Session_SetParam(session_, kWfsOutputFunction, &output) != 0 ||
         iWFS_Session_SetParam(session_, kWfsOutputContext, &self) != 0 ||
         iWFS_Session_SetParam(session_, kWfsCharSet, flags) != 0 ||
-        iWFS_Session_SetParam(session_, kWfsSplitMode, &line) != 0) {
+        iWFS_Session_SetParam(session_, kWfsSplitMode, &line) != 0 ||
+        iWFS_Session_SetParam(session_, kWfsLexiconPass, &noLexicon) != 0) {
         Stop();
         return false;
     }

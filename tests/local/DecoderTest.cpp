@@ -2,7 +2,9 @@
 // confidences, width forms, the word model and both passes of the beam search.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include "CollapseLabels.h"
 #include "FrameCandidates.h"
 #include "LatticeSearch.h"
+#include "LexiconSearch.h"
 #include "NBestList.h"
 #include "NetworkDescription.h"
 #include "WidthPairs.h"
@@ -568,6 +571,113 @@ TEST(LatticeSearch, WithoutAWordModelKeepsEveryCharacter) {
     uint32_t score;
     EXPECT_EQ(s.Text(0, true, &score), u"xyz");
     EXPECT_EQ(score, 2u);
+}
+
+// Every labelling of the frames over the labels that carry probability, collapsed as the
+// network's output is read: the sum over those that spell `text` ("*" for a gap that must
+// show) is the probability AlignmentCost takes the logarithm of.
+double BruteForceProbability(const std::vector<float> &p, const std::string &text) {
+    const int frames = static_cast<int>(p.size() / kOutputSize);
+    std::vector<int> used;
+    for (int k = 0; k < kOutputSize; ++k)
+        for (int t = 0; t < frames; ++t)
+            if (p[t * kOutputSize + k] > 0) {
+                used.push_back(k);
+                break;
+            }
+    double total = 0;
+    std::vector<size_t> pick(frames, 0);
+    for (;;) {
+        double prob = 1;
+        std::string spelt;
+        int last = -1;
+        for (int t = 0; t < frames; ++t) {
+            const int k = used[pick[t]];
+            prob *= p[t * kOutputSize + k];
+            if (k != kBlankIndex && k != last)
+                spelt += LabelText(k)[0];
+            last = k;
+        }
+        if (spelt == text)
+            total += prob;
+        int t = 0;
+        while (t < frames && ++pick[t] == used.size())
+            pick[t++] = 0;
+        if (t == frames)
+            return total;
+    }
+}
+
+std::vector<uint16_t> Text16(const std::string &s) {
+    return std::vector<uint16_t>(s.begin(), s.end());
+}
+
+// The probability of a text over all its alignments, against every labelling counted out: a
+// doubled letter needs a blank between, a gap between words may show as "*" or not at all.
+TEST(LexiconSearch, AlignmentCostSumsEveryAlignment) {
+    const std::vector<float> p = Frames({{{'a', 0.6f}, {'b', 0.1f}, {' ', 0.2f}, {'*', 0.1f}},
+                                         {{'a', 0.3f}, {'b', 0.2f}, {' ', 0.4f}, {'*', 0.1f}},
+                                         {{'a', 0.1f}, {'b', 0.3f}, {' ', 0.3f}, {'*', 0.3f}},
+                                         {{'a', 0.2f}, {'b', 0.5f}, {' ', 0.2f}, {'*', 0.1f}},
+                                         {{'a', 0.5f}, {'b', 0.3f}, {' ', 0.1f}, {'*', 0.1f}},
+                                         {{'a', 0.1f}, {'b', 0.6f}, {' ', 0.2f}, {'*', 0.1f}}});
+    const int frames = 6;
+    std::vector<double> work(LexiconWorkDoubles(frames));
+    for (const std::string text : {"a", "ab", "aa", "aba", "bab"}) {
+        const std::vector<uint16_t> t = Text16(text);
+        EXPECT_NEAR(AlignmentCost(p.data(), frames, t.data(), static_cast<int>(t.size()),
+                                  work.data()),
+                    -std::log(BruteForceProbability(p, text)), 1e-9)
+            << text;
+    }
+    const std::vector<uint16_t> gap = Text16(" a b ");
+    EXPECT_NEAR(AlignmentCost(p.data(), frames, gap.data(), 5, work.data()),
+                -std::log(BruteForceProbability(p, "ab") + BruteForceProbability(p, "a*b")), 1e-9);
+    // More letters than frames, or a character the network has no label for.
+    const std::vector<uint16_t> tooLong = Text16("abababa"), digit = Text16("a1");
+    EXPECT_TRUE(std::isinf(AlignmentCost(p.data(), frames, tooLong.data(), 7, work.data())));
+    EXPECT_TRUE(std::isinf(AlignmentCost(p.data(), frames, digit.data(), 2, work.data())));
+}
+
+// The point of the search: a letter the network gives only 0.05, which no frame offers the
+// character pass, still spells the word of the list that the other frames support, and the
+// unigram costs, the allowed letters, the shortest length and the bound are kept.
+TEST(LexiconSearch, FindsTheWordWhoseLetterNoFrameOffers) {
+    SmallModel m({"cat", "cot", "dog", "cattle", "at"}, {30, 250, 20, 40, 10});
+    const std::vector<float> p = Frames({{{'c', 0.9f}, {' ', 0.1f}},
+                                         {{' ', 0.9f}, {'c', 0.1f}},
+                                         {{'o', 0.9f}, {'a', 0.05f}, {' ', 0.05f}},
+                                         {{' ', 0.95f}, {'o', 0.05f}},
+                                         {{'t', 0.9f}, {' ', 0.1f}},
+                                         {{' ', 1.0f}}});
+    const int frames = 6;
+    std::vector<double> work(LexiconWorkDoubles(frames));
+    uint8_t allowed[256] = {};
+    for (int c = 'a'; c <= 'z'; ++c)
+        allowed[c] = 1;
+    auto best = [&](double weight, int minLength = 1,
+                    double bound = std::numeric_limits<double>::infinity()) {
+        const LexiconWord w =
+            BestLexiconWord(p.data(), frames, m.model, allowed, minLength, weight, bound, work.data());
+        if (!w.found)
+            return std::string("-");
+        int n = 0;
+        const uint16_t *text = m.model.words().Word(w.index, &n);
+        return std::string(text, text + n);
+    };
+    EXPECT_EQ(best(0), "cot");     // the frames alone
+    EXPECT_EQ(best(0.05), "cat");  // "cot" is a rare word
+    const std::vector<uint16_t> cat = Text16("cat");
+    const double catCost = AlignmentCost(p.data(), frames, cat.data(), 3, work.data());
+    const LexiconWord w =
+        BestLexiconWord(p.data(), frames, m.model, allowed, 1, 0.05, 1e300, work.data());
+    EXPECT_NEAR(w.cost, catCost + 0.05 * 30, 1e-9);
+    EXPECT_EQ(best(0.05, 1, w.cost), "-");  // nothing below the bound
+    allowed['o'] = 0;
+    EXPECT_EQ(best(0), "cat");
+    allowed['c'] = 0;
+    EXPECT_EQ(best(0), "at");
+    EXPECT_EQ(best(0, 3), "-");
 }
 
 }  // namespace

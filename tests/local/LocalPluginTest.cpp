@@ -307,6 +307,27 @@ TEST_F(LocalPlugin, WordTheListLacksIsReadAsOneWordNotLetters) {
     EXPECT_EQ(vra_hwr_session_stop(id), 0);
 }
 
+// Dictionary words of a face no run trained on whose letters the network misreads where it is
+// sure ("emak", "commcnicoting"): the character pass never offers the word pass the right
+// letters there, but the word list searched over every frame's whole distribution finds them.
+TEST_F(LocalPlugin, DictionaryWordsAreFoundWhereTheNetworkMisreadsLetters) {
+    uint32_t id = 0;
+    ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &id), 0);
+    for (const auto &[file, word] : {std::pair{"dkg-remark.raw", "remark"},
+                                     std::pair{"dkg-communicating.raw", "communicating"}}) {
+        const std::vector<int16_t> strokes = InkFile(file);
+        HwrRecogResult result{};
+        ASSERT_EQ(vra_hwr_recog(id, strokes.data(), static_cast<uint32_t>(strokes.size() * 2),
+                                "candnum=5", &result),
+                  0)
+            << file;
+        ASSERT_GE(result.count, 1u) << file;
+        EXPECT_EQ(std::string(result.items[0].text), word) << file;
+        vra_hwr_free_recog_result(&result);
+    }
+    EXPECT_EQ(vra_hwr_session_stop(id), 0);
+}
+
 TEST_F(LocalPlugin, SessionsShareOneEngine) {
     uint32_t a = 0, b = 0;
     ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &a), 0);

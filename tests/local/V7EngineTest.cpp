@@ -222,6 +222,9 @@ TEST_F(V7Session, ParameterChecks) {
         {kWfsWordSpan, 0, kWfsBadArgument},
         {kWfsWordSpan, 2, 0},
         {kWfsWordModelWeight, 0, kWfsBadArgument},
+        {kWfsLexiconPass, 2, kWfsBadArgument},
+        {kWfsLexiconPass, 0, 0},
+        {kWfsLexiconPass, 1, 0},
         {99, 0, kWfsBadArgument},
     };
     for (const Row &r : rows)

@@ -44,6 +44,9 @@ inline constexpr int kWordSize = 20;
 
 inline constexpr int kMaxCandidates = 32;
 inline constexpr int kMaxResultChars = 1024;
+// Output frames up to which a one-segment writing is also searched for its likeliest
+// dictionary word (LexiconSearch.h): a word is a few hundred.
+inline constexpr int kLexiconMaxFrames = 1024;
 // Elements of a character path: at most one per output frame, and a segment of n frames gives
 // ceil(ceil(n/2)/2) <= (n + 3) / 4 of them, so every writing within the frame budget fits. A
 // path that reached this length would take nothing more (its text ends there).
@@ -132,6 +135,8 @@ struct iWFS_Session {
     int wordPassCount;         // kept in this recognition
     int32_t *pathWordPass;     // per path of the character beam: its word pass, -1 none
     bool wideText;             // the word passes' texts in wide forms
+    bool lexiconPass;          // parameter 24
+    double *lexiconWork;       // LexiconWorkDoubles(kLexiconMaxFrames), in the session buffer
     // The likeliest allowed letter of any output frame of this recognition, and its
     // probability: the answer when the network sees nothing but blanks in the ink.
     uint16_t likeliestLetter;

@@ -7,6 +7,7 @@
 #include "CoarseInk.h"
 #include "CollapseLabels.h"
 #include "FrameCandidates.h"
+#include "LexiconSearch.h"
 #include "NetworkDescription.h"
 #include "SectionedResource.h"
 #include "V7EngineRecord.h"
@@ -64,10 +65,14 @@ size_t CoarseInkBytes() {
     return Align8(sizeof(int32_t) * 2 * v7::kMaxInkPoints);
 }
 
+size_t LexiconBytes() {
+    return sizeof(double) * v7::LexiconWorkDoubles(kLexiconMaxFrames);
+}
+
 size_t SessionBytes(const iWFS_Engine *e) {
     return Align8(sizeof(iWFS_Session)) + Align8(v7::InkPipeline::WorkspaceSize()) +
            CoarseInkBytes() + NetworkBytes() + SearchBytes(CharBeam(e), kCharPathLength) +
-           2 * SearchBytes(WordBeam(e), kMaxResultChars) + WordPassBytes(e);
+           2 * SearchBytes(WordBeam(e), kMaxResultChars) + WordPassBytes(e) + LexiconBytes();
 }
 
 // What frame t of the current line offers: every label above 0.1, or, when none is (a frame
@@ -214,6 +219,7 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
     s->minChars = 1;
     s->maxChars = s->splitMode == 0 ? 1 : kMaxResultChars;
     s->candidateSpan = -1;
+    s->lexiconPass = true;
     RebuildAllowed(s);
     unsigned char *at = static_cast<unsigned char *>(memory) + Align8(sizeof(iWFS_Session));
     s->ink = new (s->ink_storage) v7::InkPipeline(at);
@@ -275,6 +281,8 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
     s->wordPasses = reinterpret_cast<WordPassMemo *>(at);
     at += Align8(sizeof(WordPassMemo) * c.beam);
     s->pathWordPass = reinterpret_cast<int32_t *>(at);
+    at += Align8(sizeof(int32_t) * c.beam);
+    s->lexiconWork = reinterpret_cast<double *>(at);
     s->nbest.Reset();
     *session = s;
     return 0;
@@ -408,6 +416,13 @@ int iWFS_Session_SetParam(iWFS_Session *s, int id, const void *value) {
         case kWfsOutputContext:
             std::memcpy(&s->outputContext, value, sizeof s->outputContext);
             return 0;
+        case kWfsLexiconPass: {
+            const int32_t v = ReadInt(value);
+            if (v != 0 && v != 1)
+                return kWfsBadArgument;
+            s->lexiconPass = v == 1;
+            return 0;
+        }
         case kWfsWordSpan: {
             const int32_t v = ReadInt(value);
             if (v < 1 || v > 255)
@@ -511,6 +526,8 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         if (w.found && !s->nbest.Add(w.text, w.textLength, w.score))
             return kWfsInternal;
     }
+    if (!v7::AddLexiconWord(s))
+        return kWfsInternal;
     if (s->nbest.count() == 0 && !v7::AddLikeliestLetter(s))
         return kWfsInternal;
     if (s->nbest.count() == 0)

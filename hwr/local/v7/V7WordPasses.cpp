@@ -1,8 +1,10 @@
 #include "V7WordPasses.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "CollapseLabels.h"
+#include "LexiconSearch.h"
 #include "NetworkDescription.h"
 #include "WidthPairs.h"
 
@@ -82,6 +84,80 @@ void RunAllWordPasses(iWFS_Session *s) {
     RunWordPasses(s, 0, 0);
     if (!s->helper.Finish())
         RunWordPasses(s, 0, 1);
+}
+
+namespace {
+
+// The word model's unigram cost of a text as the word pass reads it, word by word; a word the
+// list lacks costs what the word pass charges an unknown word. False when it cannot be scored.
+bool UnigramCost(const iWFS_Session *s, const uint16_t *text, int n, uint32_t *cost) {
+    const v7::LatticeSearchConfig &c = s->wordConfig;
+    *cost = 0;
+    for (int i = 0; i < n;) {
+        while (i < n && text[i] == ' ')
+            ++i;
+        int end = i;
+        while (end < n && text[end] != ' ')
+            ++end;
+        if (end == i)
+            break;
+        const uint32_t token = c.wordModel->Token(text + i, end - i);
+        uint32_t w = 0;
+        if (!c.wordModel->Cost(nullptr, 0, token, &w))
+            return false;
+        if (token == v7::kUnknownWord)
+            w += c.unknownWordCost + c.unknownCharCost * static_cast<uint32_t>(end - i);
+        *cost += w;
+        i = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+// How much a unigram cost unit (ten a nat) weighs against a nat of the frames' probability:
+// tuned on the first training faces' dictionary words (V7-TRAINING.md).
+constexpr double kLexiconUnigramWeight = 0.03;
+// A word up to this many nats behind the first result is searched for as a second one.
+constexpr double kLexiconSecondMargin = 3;
+
+bool AddLexiconWord(iWFS_Session *s) {
+    const v7::LatticeSearchConfig &c = s->wordConfig;
+    int frames = 0;
+    const float *prob = v7::OutputProbabilities(s->network, &frames);
+    if (!s->lexiconPass || !c.wordModel || c.wordModel->words().empty() ||
+        s->ink->segmentCount() != 1 || !prob ||
+        frames > kLexiconMaxFrames || s->maxChars < v7::kLexiconMaxLength || c.allowedWords ||
+        c.excludedWords || c.requiredList || c.forbiddenList || s->nbest.count() == 0)
+        return true;
+    // The first result, read the same way: its letters over all their alignments and its
+    // words' unigram costs.
+    int topLength = 0;
+    const uint16_t *top = s->nbest.Text(0, &topLength);
+    uint16_t narrow[kMaxResultChars];
+    const int m = std::min(topLength, kMaxResultChars);
+    for (int i = 0; i < m; ++i)
+        narrow[i] = v7::ToNarrow(top[i]);
+    uint32_t topUnigram = 0;
+    if (!UnigramCost(s, narrow, m, &topUnigram))
+        return true;
+    const double topCost = v7::AlignmentCost(prob, frames, narrow, m, s->lexiconWork) +
+                           kLexiconUnigramWeight * topUnigram;
+    // A word somewhat behind the first result still makes a good second one; far behind, as
+    // any single word is for a line, it is not worth the search.
+    const v7::LexiconWord best =
+        v7::BestLexiconWord(prob, frames, *c.wordModel, s->allowed, s->minChars,
+                            kLexiconUnigramWeight, topCost + kLexiconSecondMargin, s->lexiconWork);
+    if (!best.found)
+        return true;
+    int n = 0;
+    const uint16_t *word = c.wordModel->words().Word(best.index, &n);
+    uint16_t text[v7::kLexiconMaxLength];
+    for (int i = 0; i < n; ++i)
+        text[i] = s->wideText ? v7::ToWide(word[i]) : word[i];
+    const uint32_t first = s->nbest.Score(0);
+    const uint32_t score = best.cost < topCost ? (first > 0 ? first - 1 : 0) : first + 1;
+    return s->nbest.Add(text, n, score);
 }
 
 // Keeps the likeliest allowed letter of the network's last run in the session.

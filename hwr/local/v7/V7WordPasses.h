@@ -15,6 +15,10 @@ void RunAllWordPasses(iWFS_Session *s);
 // Reads the strings again with unknown words allowed when no pass found a path; false when the
 // searcher refuses the configuration.
 bool RetryWithUnknownWords(iWFS_Session *s);
+// Adds the dictionary word that the frames of a one-segment writing support best over all their
+// alignments (LexiconSearch.h): first when it costs less than the first result read the same
+// way, second otherwise; false when the list refuses it.
+bool AddLexiconWord(iWFS_Session *s);
 // Keeps the likeliest allowed letter of the network's last run in the session.
 void NoteLikeliestLetter(iWFS_Session *s);
 // Adds the likeliest letter as the answer of a writing no path read; false when the list

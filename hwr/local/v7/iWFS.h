@@ -74,6 +74,8 @@ enum iWFS_Param {
     kWfsWordModelWeight = 21,    // >= 1
     kWfsOutputFunction = 22,     // iWFS_OutputFunction (null: none)
     kWfsOutputContext = 23,      // void *
+    kWfsLexiconPass = 24,        // 1 (default): a one-segment writing is also searched for the
+                                 // word of the list its frames support best; 0: not
 };
 
 // The network's output for one segment of a writing, as a caller that scores its own readings
