@@ -309,12 +309,15 @@ TEST_F(LocalPlugin, WordTheListLacksIsReadAsOneWordNotLetters) {
 
 // Dictionary words of a face no run trained on whose letters the network misreads where it is
 // sure ("emak", "commcnicoting"): the character pass never offers the word pass the right
-// letters there, but the word list searched over every frame's whole distribution finds them.
+// letters there, but the word list searched over every frame's whole distribution finds them,
+// alone and as the two words of a line.
 TEST_F(LocalPlugin, DictionaryWordsAreFoundWhereTheNetworkMisreadsLetters) {
     uint32_t id = 0;
     ASSERT_EQ(Start("capkey=hwr.local.freestylus.v7", &id), 0);
-    for (const auto &[file, word] : {std::pair{"dkg-remark.raw", "remark"},
-                                     std::pair{"dkg-communicating.raw", "communicating"}}) {
+    for (const auto &[file, word] :
+         {std::pair{"dkg-remark.raw", "remark"},
+          std::pair{"dkg-communicating.raw", "communicating"},
+          std::pair{"dkg-remark-communicating.raw", "remark communicating"}}) {
         const std::vector<int16_t> strokes = InkFile(file);
         HwrRecogResult result{};
         ASSERT_EQ(vra_hwr_recog(id, strokes.data(), static_cast<uint32_t>(strokes.size() * 2),

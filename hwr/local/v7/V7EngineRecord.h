@@ -44,9 +44,12 @@ inline constexpr int kWordSize = 20;
 
 inline constexpr int kMaxCandidates = 32;
 inline constexpr int kMaxResultChars = 1024;
-// Output frames up to which a one-segment writing is also searched for its likeliest
-// dictionary word (LexiconSearch.h): a word is a few hundred.
+// Output frames up to which a segment is also searched for its likeliest dictionary word
+// (LexiconSearch.h): a word is a few hundred. A writing is searched when its segments number at
+// most kLexiconMaxSegments and their output frames kLexiconLineFrames (a line of words).
 inline constexpr int kLexiconMaxFrames = 1024;
+inline constexpr int kLexiconMaxSegments = 32;
+inline constexpr int kLexiconLineFrames = 4096;
 // Elements of a character path: at most one per output frame, and a segment of n frames gives
 // ceil(ceil(n/2)/2) <= (n + 3) / 4 of them, so every writing within the frame budget fits. A
 // path that reached this length would take nothing more (its text ends there).
@@ -137,6 +140,12 @@ struct iWFS_Session {
     bool wideText;             // the word passes' texts in wide forms
     bool lexiconPass;          // parameter 24
     double *lexiconWork;       // LexiconWorkDoubles(kLexiconMaxFrames), in the session buffer
+    // The network's output of every segment of this writing, one after the other (in the
+    // session buffer, kLexiconLineFrames frames), and where each segment's frames begin; a
+    // writing with more is not searched.
+    float *lexiconProb;
+    int lexiconStarts[kLexiconMaxSegments + 1];
+    int lexiconSegments;  // -1: more than the room
     // The likeliest allowed letter of any output frame of this recognition, and its
     // probability: the answer when the network sees nothing but blanks in the ink.
     uint16_t likeliestLetter;

@@ -66,7 +66,8 @@ size_t CoarseInkBytes() {
 }
 
 size_t LexiconBytes() {
-    return sizeof(double) * v7::LexiconWorkDoubles(kLexiconMaxFrames);
+    return Align8(sizeof(double) * v7::LexiconWorkDoubles(kLexiconMaxFrames)) +
+           Align8(sizeof(float) * kLexiconLineFrames * v7::kOutputSize);
 }
 
 size_t SessionBytes(const iWFS_Engine *e) {
@@ -283,6 +284,8 @@ int iWFS_Session_Init(const iWFS_Engine *engine, void *memory, size_t size,
     s->pathWordPass = reinterpret_cast<int32_t *>(at);
     at += Align8(sizeof(int32_t) * c.beam);
     s->lexiconWork = reinterpret_cast<double *>(at);
+    at += Align8(sizeof(double) * v7::LexiconWorkDoubles(kLexiconMaxFrames));
+    s->lexiconProb = reinterpret_cast<float *>(at);
     s->nbest.Reset();
     *session = s;
     return 0;
@@ -479,6 +482,8 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
     int total = 0;
     s->likeliestLetter = 0;
     s->likeliestLetterProbability = 0;
+    s->lexiconSegments = 0;
+    s->lexiconStarts[0] = 0;
     for (int line = 0; line < s->ink->segmentCount(); ++line) {
         if (int code = s->ink->BuildFrames(line))
             return code;
@@ -493,6 +498,7 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         if (out <= 0)
             return kWfsInternal;
         v7::NoteLikeliestLetter(s);
+        v7::KeepSegmentOutput(s);
         if (s->outputFunction)
             v7::ReportSegmentOutput(s, line, out);
         s->earlierFrames = total;
@@ -526,7 +532,7 @@ int iWFS_Session_Recognize(iWFS_Session *s, const int32_t *points, int count) {
         if (w.found && !s->nbest.Add(w.text, w.textLength, w.score))
             return kWfsInternal;
     }
-    if (!v7::AddLexiconWord(s))
+    if (!v7::AddLexiconReading(s))
         return kWfsInternal;
     if (s->nbest.count() == 0 && !v7::AddLikeliestLetter(s))
         return kWfsInternal;

@@ -1,6 +1,7 @@
 #include "V7WordPasses.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "CollapseLabels.h"
@@ -121,43 +122,133 @@ constexpr double kLexiconUnigramWeight = 0.03;
 // A word up to this many nats behind the first result is searched for as a second one.
 constexpr double kLexiconSecondMargin = 3;
 
-bool AddLexiconWord(iWFS_Session *s) {
-    const v7::LatticeSearchConfig &c = s->wordConfig;
+void KeepSegmentOutput(iWFS_Session *s) {
     int frames = 0;
     const float *prob = v7::OutputProbabilities(s->network, &frames);
-    if (!s->lexiconPass || !c.wordModel || c.wordModel->words().empty() ||
-        s->ink->segmentCount() != 1 || !prob ||
-        frames > kLexiconMaxFrames || s->maxChars < v7::kLexiconMaxLength || c.allowedWords ||
-        c.excludedWords || c.requiredList || c.forbiddenList || s->nbest.count() == 0)
-        return true;
-    // The first result, read the same way: its letters over all their alignments and its
-    // words' unigram costs.
-    int topLength = 0;
-    const uint16_t *top = s->nbest.Text(0, &topLength);
-    uint16_t narrow[kMaxResultChars];
-    const int m = std::min(topLength, kMaxResultChars);
-    for (int i = 0; i < m; ++i)
-        narrow[i] = v7::ToNarrow(top[i]);
-    uint32_t topUnigram = 0;
-    if (!UnigramCost(s, narrow, m, &topUnigram))
-        return true;
-    const double topCost = v7::AlignmentCost(prob, frames, narrow, m, s->lexiconWork) +
-                           kLexiconUnigramWeight * topUnigram;
-    // A word somewhat behind the first result still makes a good second one; far behind, as
-    // any single word is for a line, it is not worth the search.
-    const v7::LexiconWord best =
-        v7::BestLexiconWord(prob, frames, *c.wordModel, s->allowed, s->minChars,
-                            kLexiconUnigramWeight, topCost + kLexiconSecondMargin, s->lexiconWork);
+    const int k = s->lexiconSegments;
+    if (k < 0)
+        return;
+    const int at = s->lexiconStarts[k];
+    if (!prob || k == kLexiconMaxSegments || frames > kLexiconLineFrames - at) {
+        s->lexiconSegments = -1;
+        return;
+    }
+    std::memcpy(s->lexiconProb + static_cast<size_t>(at) * v7::kOutputSize, prob,
+                sizeof(float) * static_cast<size_t>(frames) * v7::kOutputSize);
+    s->lexiconStarts[k + 1] = at + frames;
+    s->lexiconSegments = k + 1;
+}
+
+namespace {
+
+// A text read over frames as AddLexiconReading compares readings: its letters over every
+// alignment, and its words' unigram costs. Infinity when it cannot be scored.
+double ReadingCost(const iWFS_Session *s, const float *prob, int frames, const uint16_t *text,
+                   int n) {
+    uint32_t unigram = 0;
+    if (!UnigramCost(s, text, n, &unigram))
+        return std::numeric_limits<double>::infinity();
+    return v7::AlignmentCost(prob, frames, text, n, s->lexiconWork) +
+           kLexiconUnigramWeight * unigram;
+}
+
+// The dictionary word that segment k's frames spell for less than `bound`, appended to `out`.
+bool AppendSegmentWord(const iWFS_Session *s, int k, double bound, uint16_t *out, int *length,
+                       double *cost) {
+    const int frames = s->lexiconStarts[k + 1] - s->lexiconStarts[k];
+    if (frames > kLexiconMaxFrames)
+        return false;
+    const v7::LatticeSearchConfig &c = s->wordConfig;
+    const v7::LexiconWord best = v7::BestLexiconWord(
+        s->lexiconProb + static_cast<size_t>(s->lexiconStarts[k]) * v7::kOutputSize, frames,
+        *c.wordModel, s->allowed, s->minChars, kLexiconUnigramWeight, bound, s->lexiconWork);
     if (!best.found)
-        return true;
+        return false;
     int n = 0;
     const uint16_t *word = c.wordModel->words().Word(best.index, &n);
-    uint16_t text[v7::kLexiconMaxLength];
-    for (int i = 0; i < n; ++i)
-        text[i] = s->wideText ? v7::ToWide(word[i]) : word[i];
+    std::memcpy(out + *length, word, sizeof(uint16_t) * static_cast<size_t>(n));
+    *length += n;
+    *cost = best.cost;
+    return true;
+}
+
+}  // namespace
+
+bool AddLexiconReading(iWFS_Session *s) {
+    const v7::LatticeSearchConfig &c = s->wordConfig;
+    const int segments = s->lexiconSegments;
+    if (!s->lexiconPass || !c.wordModel || c.wordModel->words().empty() || segments <= 0 ||
+        s->maxChars < v7::kLexiconMaxLength || c.allowedWords || c.excludedWords ||
+        c.requiredList || c.forbiddenList || s->nbest.count() == 0)
+        return true;
+    int topLength = 0;
+    const uint16_t *top = s->nbest.Text(0, &topLength);
+    if (topLength > kMaxResultChars)
+        return true;
+    uint16_t narrow[kMaxResultChars];
+    for (int i = 0; i < topLength; ++i)
+        narrow[i] = v7::ToNarrow(top[i]);
+    const float *prob = s->lexiconProb;
+    const int frames = s->lexiconStarts[segments];
+    const double topCost = ReadingCost(s, prob, frames, narrow, topLength);
+    if (!(topCost < std::numeric_limits<double>::infinity()))
+        return true;
+
+    // The candidate: a word of the list for a writing of one segment, whatever words the first
+    // result cut it into; or the first result with the words of the segments that a word of the
+    // list beats replaced.
+    uint16_t text[kMaxResultChars + v7::kLexiconMaxLength];
+    int length = 0;
+    double cost = 0;
+    if (segments == 1) {
+        // A word somewhat behind the first result still makes a good second one; far behind, as
+        // any single word is for a line, it is not worth the search.
+        if (!AppendSegmentWord(s, 0, topCost + kLexiconSecondMargin, text, &length, &cost))
+            return true;
+    } else {
+        // Only a line read as one word a segment: which words of another reading belong to
+        // which segment, the result does not say.
+        int starts[kLexiconMaxSegments + 1], words = 0;
+        for (int i = 0; i < topLength; ++i)
+            if (narrow[i] != ' ' && (i == 0 || narrow[i - 1] == ' ')) {
+                if (words == segments)
+                    return true;
+                starts[words++] = i;
+            }
+        if (words != segments)
+            return true;
+        starts[words] = topLength + 1;
+        bool changed = false;
+        for (int k = 0; k < segments; ++k) {
+            if (k > 0)
+                text[length++] = ' ';
+            const uint16_t *word = narrow + starts[k];
+            int n = starts[k + 1] - starts[k] - 1;
+            while (n > 0 && word[n - 1] == ' ')
+                --n;
+            const int from = s->lexiconStarts[k];
+            const double own =
+                ReadingCost(s, prob + static_cast<size_t>(from) * v7::kOutputSize,
+                            s->lexiconStarts[k + 1] - from, word, n);
+            double better = 0;
+            if (own < std::numeric_limits<double>::infinity() &&
+                AppendSegmentWord(s, k, own, text, &length, &better)) {
+                changed = true;
+                continue;
+            }
+            std::memcpy(text + length, word, sizeof(uint16_t) * static_cast<size_t>(n));
+            length += n;
+        }
+        if (!changed)
+            return true;
+        cost = ReadingCost(s, prob, frames, text, length);
+    }
+    if (s->wideText)
+        for (int i = 0; i < length; ++i)
+            text[i] = v7::ToWide(text[i]);
     const uint32_t first = s->nbest.Score(0);
-    const uint32_t score = best.cost < topCost ? (first > 0 ? first - 1 : 0) : first + 1;
-    return s->nbest.Add(text, n, score);
+    const uint32_t score = cost < topCost ? (first > 0 ? first - 1 : 0) : first + 1;
+    return s->nbest.Add(text, length, score);
 }
 
 // Keeps the likeliest allowed letter of the network's last run in the session.

@@ -15,10 +15,14 @@ void RunAllWordPasses(iWFS_Session *s);
 // Reads the strings again with unknown words allowed when no pass found a path; false when the
 // searcher refuses the configuration.
 bool RetryWithUnknownWords(iWFS_Session *s);
-// Adds the dictionary word that the frames of a one-segment writing support best over all their
-// alignments (LexiconSearch.h): first when it costs less than the first result read the same
-// way, second otherwise; false when the list refuses it.
-bool AddLexiconWord(iWFS_Session *s);
+// Keeps the network's output of the segment it has just read, for AddLexiconReading.
+void KeepSegmentOutput(iWFS_Session *s);
+// Adds the reading with each segment's likeliest dictionary word over every alignment of its
+// frames (LexiconSearch.h): for a writing of one segment, that word, first when it costs less
+// than the first result read the same way and second when within a margin; for a line read as
+// one word a segment, the first result with every word that a dictionary word beats replaced.
+// False when the list refuses it.
+bool AddLexiconReading(iWFS_Session *s);
 // Keeps the likeliest allowed letter of the network's last run in the session.
 void NoteLikeliestLetter(iWFS_Session *s);
 // Adds the likeliest letter as the answer of a writing no path read; false when the list

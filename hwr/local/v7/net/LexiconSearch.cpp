@@ -216,7 +216,7 @@ LexiconWord BestLexiconWord(const float *prob, int frames, const WordModel &mode
         return {};
     const size_t columns = 2 * (kLexiconMaxLength + 1) * static_cast<size_t>(frames);
     Walk walk{prob,  frames, model, allowed, minLength, unigramWeight, work, bound,
-              MakeRestTable(prob, frames, work + columns), {}, {}};
+              MakeRestTable(prob, frames, work + columns), 0, {}, {}};
     Start(prob, frames, ColumnAt(work, frames, 0));
     walk.Children(0, model.words().count(), 0, -1);
     if (walk.spent > kLexiconBudget)
