@@ -197,7 +197,8 @@ bool AddLexiconReading(iWFS_Session *s) {
     // The candidate: a word of the list for a writing of one segment, whatever words the first
     // result cut it into; or the first result with the words of the segments that a word of the
     // list beats replaced.
-    uint16_t text[kMaxResultChars + v7::kLexiconMaxLength];
+    // Each segment's word may grow to the longest word searched.
+    uint16_t text[kMaxResultChars + kLexiconMaxSegments * v7::kLexiconMaxLength];
     int length = 0;
     double cost = 0;
     if (segments == 1) {
@@ -239,7 +240,7 @@ bool AddLexiconReading(iWFS_Session *s) {
             std::memcpy(text + length, word, sizeof(uint16_t) * static_cast<size_t>(n));
             length += n;
         }
-        if (!changed)
+        if (!changed || length > kMaxResultChars)
             return true;
         cost = ReadingCost(s, prob, frames, text, length);
     }
