@@ -114,32 +114,12 @@ bool UnigramCost(const iWFS_Session *s, const uint16_t *text, int n, uint32_t *c
     return true;
 }
 
-}  // namespace
-
 // How much a unigram cost unit (ten a nat) weighs against a nat of the frames' probability:
 // tuned on the first training faces' dictionary words (V7-TRAINING.md).
 constexpr double kLexiconUnigramWeight = 0.03;
 // A word up to this many nats behind the first result is searched for as a second one.
 constexpr double kLexiconSecondMargin = 3;
 
-void KeepSegmentOutput(iWFS_Session *s) {
-    int frames = 0;
-    const float *prob = v7::OutputProbabilities(s->network, &frames);
-    const int k = s->lexiconSegments;
-    if (k < 0)
-        return;
-    const int at = s->lexiconStarts[k];
-    if (!prob || k == kLexiconMaxSegments || frames > kLexiconLineFrames - at) {
-        s->lexiconSegments = -1;
-        return;
-    }
-    std::memcpy(s->lexiconProb + static_cast<size_t>(at) * v7::kOutputSize, prob,
-                sizeof(float) * static_cast<size_t>(frames) * v7::kOutputSize);
-    s->lexiconStarts[k + 1] = at + frames;
-    s->lexiconSegments = k + 1;
-}
-
-namespace {
 
 // A text read over frames as AddLexiconReading compares readings: its letters over every
 // alignment, and its words' unigram costs. Infinity when it cannot be scored.
@@ -173,6 +153,23 @@ bool AppendSegmentWord(const iWFS_Session *s, int k, double bound, uint16_t *out
 }
 
 }  // namespace
+
+void KeepSegmentOutput(iWFS_Session *s) {
+    int frames = 0;
+    const float *prob = v7::OutputProbabilities(s->network, &frames);
+    const int k = s->lexiconSegments;
+    if (k < 0)
+        return;
+    const int at = s->lexiconStarts[k];
+    if (!prob || k == kLexiconMaxSegments || frames > kLexiconLineFrames - at) {
+        s->lexiconSegments = -1;
+        return;
+    }
+    std::memcpy(s->lexiconProb + static_cast<size_t>(at) * v7::kOutputSize, prob,
+                sizeof(float) * static_cast<size_t>(frames) * v7::kOutputSize);
+    s->lexiconStarts[k + 1] = at + frames;
+    s->lexiconSegments = k + 1;
+}
 
 bool AddLexiconReading(iWFS_Session *s) {
     const v7::LatticeSearchConfig &c = s->wordConfig;

@@ -34,9 +34,10 @@ size_t LexiconWorkDoubles(int frames);
 int LexiconLabel(uint16_t c);
 
 // -ln of the probability that `frames` output frames (kOutputSize probabilities each) spell the
-// letters `text[0..n)`, spaces as the label "*", over every alignment; infinity when they cannot
-// (a character the network has no label for, more letters than frames). `work` holds
-// LexiconWorkDoubles(frames) doubles.
+// letters `text[0..n)` over every alignment, a gap between words (spaces, leading and trailing
+// ones left out) as the label "*" or as blanks alone; infinity when they cannot (a character the
+// network has no label for, more letters than frames). `work` holds LexiconWorkDoubles(frames)
+// doubles.
 double AlignmentCost(const float *prob, int frames, const uint16_t *text, int n, double *work);
 
 struct LexiconWord {
